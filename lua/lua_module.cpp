@@ -1,0 +1,110 @@
+// The Lua 5.1 face of the DLL: the module entry that publishes
+// rivo.grapheditor and its one function, getvalue. This is the only file that
+// calls Lua, and it calls nothing beyond these eleven functions:
+//   lua_getfield lua_setfield lua_type lua_settop lua_gettop lua_createtable
+//   lua_pushvalue lua_pushcclosure lua_tointeger lua_tonumber lua_pushnumber
+// (lua_pop and lua_newtable are macros over them). On Linux the interpreter
+// that loads the module provides them; the Windows build binds them from
+// lua51.dll on first use, so adding a twelfth means adding it there too.
+#include <stdint.h>
+#include <stddef.h>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "graph.h"
+
+#if defined(_WIN32)
+#define RIVO_LUA_EXPORT extern "C" __declspec(dllexport)
+#else
+#define RIVO_LUA_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+// The position on the x scale for t in 0..1: t * 511 truncated toward zero.
+// NaN reads as 0, and anything beyond 32 bits saturates, so +inf lands past
+// the last point and -inf before the first.
+static int32_t PositionOf(lua_Number t)
+{
+    lua_Number position = t * kMaxX;
+    if (position >= 2147483648.0)
+        return INT32_MAX;
+    if (position > -2147483649.0)
+        return (int32_t)position;
+    if (position <= -2147483649.0)
+        return INT32_MIN;
+    return 0;  // NaN: every comparison above was false
+}
+
+// value / 255.0 for every value EvaluateGraph can give (it holds them to
+// 0..255): a load instead of a division on every call.
+struct ValueScale {
+    lua_Number of[kMaxValue + 1];
+};
+
+static constexpr ValueScale MakeValueScale()
+{
+    ValueScale scale = {};
+    for (int32_t value = 0; value <= kMaxValue; value++)
+        scale.of[value] = value / (lua_Number)kMaxValue;
+    return scale;
+}
+
+static constexpr ValueScale kValueScale = MakeValueScale();
+
+// getvalue(index, t): graph index's value at t, on the scale 0..1. An index
+// outside 0..63 gives t back. Arguments are never checked: a missing or
+// non-numeric one reads as 0 through Lua's own conversions.
+static int getvalue(lua_State *L)
+{
+    // Compared in the full width of lua_Integer, so 2^32 + 5 is no graph 5.
+    lua_Integer index = lua_tointeger(L, 1);
+    lua_Number t = lua_tonumber(L, 2);
+    lua_Number result = t;
+    if (index >= 0 && index < kGraphCount)
+        result = kValueScale.of[EvaluateGraph(PositionOf(t), &graphSet.graphs[index])];
+    lua_pushnumber(L, result);
+    return 1;
+}
+
+struct ModuleFunction {
+    const char *name;
+    lua_CFunction function;
+};
+
+static const ModuleFunction kModuleFunctions[] = {
+    {"getvalue", getvalue},
+    {NULL, NULL}
+};
+
+// require "rivo_grapheditor": reuses the global table rivo and its field
+// grapheditor, creating either where it is not a table, and returns
+// grapheditor. Every access is an ordinary one, so scripts that guard their
+// tables with __index/__newindex see the module go through them.
+RIVO_LUA_EXPORT int luaopen_rivo_grapheditor(lua_State *L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, "rivo");
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_GLOBALSINDEX, "rivo");
+    }
+    int rivo = lua_gettop(L);
+
+    lua_getfield(L, rivo, "grapheditor");
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, rivo, "grapheditor");
+    }
+
+    for (const ModuleFunction *f = kModuleFunctions; f->name != NULL; f++) {
+        if (f->function == NULL)
+            break;
+        lua_pushcclosure(L, f->function, 0);
+        lua_setfield(L, -2, f->name);
+    }
+    return 1;  // grapheditor, with rivo left below it
+}
