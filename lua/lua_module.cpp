@@ -18,6 +18,7 @@ extern "C" {
 
 #include "graph.h"
 #include "lua_runtime.h"
+#include "running_plugin.h"
 
 #if defined(_WIN32)
 #define RIVO_LUA_EXPORT extern "C" __declspec(dllexport)
@@ -113,6 +114,10 @@ static const ModuleFunction kModuleFunctions[] = {
 // tables with __index/__newindex see the module go through them.
 RIVO_LUA_EXPORT int luaopen_rivo_grapheditor(lua_State *L)
 {
+    // A copy of this file loaded as a module gives the running plug-in's
+    // module, not graphs of its own that no editor changes.
+    if (lua_CFunction plugin = RunningPluginEntry("luaopen_rivo_grapheditor"))
+        return plugin(L);
     // Where no Lua runtime can be bound there is nothing to register with:
     // the script sees its own error on the missing table, not a crash.
     if (!LuaRuntimeBound())

@@ -1,7 +1,8 @@
 // Lua in the host's process: the plug-in runs with no Lua runtime anywhere,
 // and once a script engine has brought lua51.dll along, a script that loads
 // the same DLL as a module reads what the user draws in the editor, with the
-// same numbers whatever the host's thread has set its x87 unit to.
+// same numbers whatever the host's thread has set its x87 unit to; the
+// shipped examples' loading lines find it, and so does a copy of the file.
 // The first test must run before any other loads lua51.dll: they are all
 // here, in that order.
 #include <float.h>
@@ -308,6 +309,248 @@ TEST_F(LuaTest, GetValueTakesTheIndexAsTheRuntimeConvertsIt)
 #ifdef _WIN64
     EXPECT_EQ(CallGetValue(lua, L, 4294967296.0 + 5, t), t);
 #endif
+    lua.close(L);
+}
+
+// --- How a script author's first try loads the module in the host: the
+// loading lines of the shipped examples, run as they are in a Lua state
+// with the runtime's stock package.cpath, and a copy of the plug-in file
+// loaded as a module while the plug-in runs. The editor is shaped with the
+// user's Ctrl-clicks; what the scripts read must be those very curves.
+
+std::string Narrow(const std::wstring &text)
+{
+    char buffer[MAX_PATH * 4];
+    if (WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof buffer, NULL, NULL) == 0)
+        return "";
+    return buffer;
+}
+
+std::wstring FolderOf(const std::wstring &path)
+{
+    size_t end = path.find_last_of(L"\\/");
+    return end == std::wstring::npos ? L"." : path.substr(0, end);
+}
+
+// An example as shipped; the build puts a copy beside the test program.
+std::string ReadExample(const char *name)
+{
+    std::wstring path = PathBesideProgram(L"examples\\");
+    for (const char *c = name; *c != '\0'; c++)
+        path += (wchar_t)*c;
+    std::string text;
+    FILE *file = _wfopen(path.c_str(), L"rb");
+    if (file == NULL) {
+        ADD_FAILURE() << "cannot read examples\\" << name << " beside the test program";
+        return text;
+    }
+    char buffer[4096];
+    size_t size;
+    while ((size = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, size);
+    fclose(file);
+    return text;
+}
+
+// Replaces the one line that begins with `start` (its line end kept); false
+// when no line begins so.
+bool ReplaceLine(std::string *text, const std::string &start, const std::string &line)
+{
+    size_t at = text->compare(0, start.size(), start) == 0 ? 0 : text->find("\n" + start);
+    if (at == std::string::npos)
+        return false;
+    if ((*text)[at] == '\n')
+        at++;
+    size_t end = text->find('\n', at);
+    text->replace(at, (end == std::string::npos ? text->size() : end) - at, line);
+    return true;
+}
+
+// The line of an example that is only a comment beginning with `start`,
+// without its comment mark.
+std::string CommentedLine(const std::string &text, const std::string &start)
+{
+    size_t at = text.find("\n-- " + start);
+    if (at == std::string::npos)
+        return "";
+    at += 4;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+// Runs an example whole; it returns its function of t, which is then called
+// at each t. -1 for every call where that fails, with a test failure.
+std::vector<double> RunExample(const LuaApi &lua, lua_State *L, const std::string &text,
+                               const std::string &what, const std::vector<double> &ts)
+{
+    std::vector<double> results(ts.size(), -1);
+    lua.settop(L, 0);
+    if (lua.loadstring(L, text.c_str()) != 0 || lua.pcall(L, 0, 1, 0) != 0) {
+        ADD_FAILURE() << what << " failed: " << lua.tolstring(L, -1, NULL);
+        lua.settop(L, 0);
+        return results;
+    }
+    for (size_t i = 0; i < ts.size(); i++) {
+        lua.pushvalue(L, 1);
+        lua.pushnumber(L, ts[i]);
+        if (lua.pcall(L, 1, 1, 0) == 0)
+            results[i] = lua.tonumber(L, -1);
+        else
+            ADD_FAILURE() << what << " at t = " << ts[i] << " failed: " << lua.tolstring(L, -1, NULL);
+        lua.settop(L, 1);
+    }
+    lua.settop(L, 0);
+    return results;
+}
+
+// Runs a chunk with one string argument; its number result, or -1 with a
+// test failure.
+double RunWith(const LuaApi &lua, lua_State *L, const char *chunk, const std::string &argument)
+{
+    lua.settop(L, 0);
+    double result = -1;
+    if (lua.loadstring(L, chunk) != 0) {
+        ADD_FAILURE() << "does not compile: " << lua.tolstring(L, -1, NULL) << "\n" << chunk;
+    } else {
+        lua.pushstring(L, argument.c_str());
+        if (lua.pcall(L, 1, 1, 0) == 0)
+            result = lua.tonumber(L, -1);
+        else
+            ADD_FAILURE() << "failed: " << lua.tolstring(L, -1, NULL) << "\n" << chunk;
+    }
+    lua.settop(L, 0);
+    return result;
+}
+
+// Graph 1 with a point Ctrl-clicked at (200, 100) and graph 2 with one at
+// (300, 50), as the user adds them; graph 1 shown again.
+void ShapeGraphsOneAndTwo()
+{
+    Press(200, 100, true);
+    Release(200, 100);
+    ShowGraph(2);
+    Press(300, 50, true);
+    Release(300, 50);
+    ShowGraph(1);
+}
+
+// Their values at some t: at a point's own column its value, 255 - y; between
+// two points the change from the left point, truncated toward zero (worked
+// out by hand: on graph 1 between (0, 255) and (200, 100) position 100 gives
+// 155 x 100 / 200 = 77.5, so 77).
+struct Sample {
+    double t;
+    int graph1;
+    int graph2;
+};
+const Sample kSamples[] = {
+    {0.0, 0, 0},
+    {100.5 / 511, 77, 68},
+    {200.5 / 511, 155, 136},
+    {300.5 / 511, 187, 205},
+    {355.5 / 511, 204, 218},
+    {1.0, 255, 255},
+    {2.0, 255, 255},
+};
+
+const char kStockCpathFindsNoModule[] =
+    "local ok, message = pcall(require, 'rivo_grapheditor')\n"
+    "if ok then return 1 end\n"
+    "return message:find(\"module 'rivo_grapheditor' not found\", 1, true) and 0 or 2\n";
+
+TEST_F(LuaTest, TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath)
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    const std::string folder = Narrow(FolderOf(PluginPath()));
+    std::vector<double> ts;
+    for (const Sample &sample : kSamples)
+        ts.push_back(sample.t);
+
+    struct Example {
+        const char *file;
+        double (*want)(const Sample &);
+    };
+    const Example examples[] = {
+        {"opacity.lua", [](const Sample &s) { return s.graph1 / 255.0; }},
+        // The example's own range, 0 to 150 percent.
+        {"size.lua", [](const Sample &s) { return 150 * (s.graph2 / 255.0); }},
+    };
+    for (const Example &example : examples) {
+        const std::string shipped = ReadExample(example.file);
+        // The user's one edit: the folder that holds the plug-in file.
+        std::string viaCpath = shipped;
+        ASSERT_TRUE(ReplaceLine(&viaCpath, "local plugin_folder = ", "local plugin_folder = [[" + folder + "]]"))
+            << example.file << " has no line that sets plugin_folder";
+        // The alternative the example offers in a comment, in place of the
+        // cpath line and require.
+        std::string viaLoadlib = viaCpath;
+        const std::string loadlib = CommentedLine(shipped, "local grapheditor = assert(package.loadlib(");
+        ASSERT_FALSE(loadlib.empty()) << example.file << " offers no package.loadlib line";
+        ASSERT_TRUE(ReplaceLine(&viaLoadlib, "package.cpath = ", ""));
+        ASSERT_TRUE(ReplaceLine(&viaLoadlib, "local grapheditor = require ", loadlib));
+
+        const std::pair<const char *, const std::string *> variants[] = {{"package.cpath", &viaCpath},
+                                                                         {"package.loadlib", &viaLoadlib}};
+        for (const auto &variant : variants) {
+            const std::string what = std::string(example.file) + " loading through " + variant.first;
+            lua_State *L = lua.newstate();
+            ASSERT_NE(L, nullptr);
+            lua.openlibs(L);
+            // The runtime's own search path does not reach a file ending in .auf.
+            EXPECT_EQ(RunWith(lua, L, kStockCpathFindsNoModule, ""), 0)
+                << what << ": with the stock package.cpath, require should not find the module";
+            std::vector<double> got = RunExample(lua, L, *variant.second, what, ts);
+            for (size_t i = 0; i < ts.size(); i++)
+                EXPECT_NEAR(got[i], example.want(kSamples[i]), 1e-12) << what << ", t = " << ts[i];
+            lua.close(L);
+        }
+    }
+}
+
+TEST_F(LuaTest, ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs)
+{
+    // The obvious workaround for a cpath without ?.auf: a copy named .dll in
+    // a folder of the scripts.
+    const std::wstring folder = PathBesideProgram(L"copied-module");
+    const std::wstring copy = folder + L"\\rivo_grapheditor.dll";
+    CreateDirectoryW(folder.c_str(), NULL);
+    ASSERT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE) || GetModuleHandleW(copy.c_str()) != NULL)
+        << "cannot copy the plug-in file to " << Narrow(copy);
+
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    // A table loaded from the plug-in file first, its getvalue kept apart.
+    lua_State *L = NewStateWithModule(lua);
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(RunWith(lua, L,
+                      "early, earlyGetvalue = rivo.grapheditor, rivo.grapheditor.getvalue\n"
+                      "package.cpath = ... .. '\\\\?.dll;' .. package.cpath\n"
+                      "copy = require 'rivo_grapheditor'\n"
+                      "copyAgain = assert(package.loadlib(... .. '\\\\rivo_grapheditor.dll',\n"
+                      "                                   'luaopen_rivo_grapheditor'))()\n"
+                      "return (copy == early and copyAgain == early) and 1 or 0\n",
+                      Narrow(folder)),
+              1)
+        << "loaded from the copy, the module should be the running plug-in's table";
+    HMODULE copyModule = GetModuleHandleW(copy.c_str());
+    ASSERT_NE(copyModule, nullptr) << "require did not load the copy: the test shows nothing";
+    ASSERT_NE(copyModule, host.plugin);
+
+    // The user edits graph 1 in the plug-in's editor.
+    ShapeGraphsOneAndTwo();
+    const char *const readers[] = {"copy.getvalue", "copyAgain.getvalue", "early.getvalue", "earlyGetvalue",
+                                   "rivo.grapheditor.getvalue"};
+    for (const char *reader : readers) {
+        for (const Sample &sample : kSamples) {
+            char chunk[160];
+            snprintf(chunk, sizeof chunk, "return %s(0, %.17g) * 255 + 1000 * %s(1, %.17g) * 255", reader, sample.t,
+                     reader, sample.t);
+            double got = RunWith(lua, L, chunk, "");
+            EXPECT_NEAR(got, sample.graph1 + 1000.0 * sample.graph2, 1e-6)
+                << reader << " at t = " << sample.t << " (graph 1 + 1000 x graph 2, in steps of 1/255)";
+        }
+    }
     lua.close(L);
 }
 

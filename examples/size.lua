@@ -1,0 +1,30 @@
+-- Graph 2 of the editor as the size of an object that grows, overshoots and
+-- settles.
+--
+-- In the editor, graph 2 (title グラフエディタ [2/64]) runs from the
+-- object's first frame at the left edge to its last frame at the right edge;
+-- the bottom edge is the smallest size below, the top edge the largest.
+
+-- Where Lua finds the plug-in: the folder into which you unpacked
+-- rivo_grapheditor.auf, the host's plug-in folder. Change this line to yours.
+local plugin_folder = [[C:\your\plug-in\folder]]
+package.cpath = plugin_folder .. [[\?.auf;]] .. package.cpath
+local grapheditor = require "rivo_grapheditor"
+-- Or, in place of the two lines above, load the plug-in file itself:
+-- local grapheditor = assert(package.loadlib(plugin_folder .. [[\rivo_grapheditor.auf]], "luaopen_rivo_grapheditor"))()
+
+-- The graph that shapes the size: the number in the editor's title, less 1.
+local GRAPH = 1
+-- The sizes at the editor's bottom and top edge, in percent of the object's
+-- own size: change them to the range you want.
+local SMALLEST, LARGEST = 0, 150
+
+-- The size at t, the time since the object's start divided by its length
+-- (0 on its first frame, 1 on its last), in percent.
+local function size(t)
+    return SMALLEST + (LARGEST - SMALLEST) * grapheditor.getvalue(GRAPH, t)
+end
+
+-- On every frame, give the object's size (its zoom or scale) the value
+-- size(t) percent, in the words of your script engine.
+return size
