@@ -18,12 +18,17 @@ folder for the files the runs write. Three runs of the program:
 2. that block opened in a new process: the script reads it on the first
    frame, and the block saved on exit is the same;
 3. the README's example script, which must read the numbers the README
-   promises.
+   promises;
+4. the opacity and size examples over t = 0, 1/100, ..., 1 with the
+   shaped graphs of examples/shapes.block, through the plug-in file and
+   through a copy of it under another name that the host runs instead (no
+   rivo_grapheditor.auf in the process: the copy works on its own).
 
 Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
 """
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -347,6 +352,48 @@ def run_readme_example(build, work):
             seen["values"], seen["error"], status, promised))
 
 
+def graphs_of(path):
+    """The points of each graph of a project block file."""
+    with open(path, "rb") as file:
+        data = file.read()
+    graphs = []
+    for g in range(64):
+        record = data[132 * g:132 * (g + 1)]
+        count = struct.unpack("<i", record[128:])[0]
+        graphs.append([struct.unpack("<hh", record[4 * k:4 * k + 4]) for k in range(count)])
+    return graphs
+
+
+def run_shaping_examples(build, work):
+    """The opacity and size examples, loaded by their own lines, read the
+    shaped graphs 1 and 2 over the object's time."""
+    shapes = os.path.join(ROOT, "examples", "shapes.block")
+    graphs = graphs_of(shapes)
+    ts = [k / 100 for k in range(101)]
+    # Opacity: graph 1's value; size: graph 2's value on the example's own
+    # range, 0 to 150 percent.
+    want = [getvalue(graphs[0], t) for t in ts] + [150 * getvalue(graphs[1], t) for t in ts]
+    copy = os.path.join(work, "copy", "rivo_grapheditor.dll")
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    shutil.copyfile(os.path.join(build, "bin", "rivo_grapheditor.auf"), copy)
+    for name, plugin in (("the plug-in file", []), ("a copy named rivo_grapheditor.dll", [wine_path(copy)])):
+        output = os.path.join(work, "examples-%d.txt" % len(plugin))
+        preview = Preview(build, os.path.join(work, "examples-%d.log" % len(plugin)), "--exit-when-idle",
+                          "--open", wine_path(shapes), "--script",
+                          wine_path(os.path.join(ROOT, "tests", "preview", "examples.lua")),
+                          "--output", wine_path(output), *plugin)
+        try:
+            status = preview.wait_for_exit(START_LIMIT)
+        finally:
+            preview.stop()
+        seen = read_output(output)
+        wrong = [(i, seen["values"][i], want[i]) for i in range(min(len(want), len(seen["values"])))
+                 if abs(seen["values"][i] - want[i]) > 1e-12]
+        if status != 0 or len(seen["values"]) != len(want) or wrong or seen["error"] is not None:
+            raise Failure("%s: %d values, error %s, status %d; first differences (i, read, expected) %s" % (
+                name, len(seen["values"]), seen["error"], status, wrong[:4]))
+
+
 def main():
     build, work = sys.argv[1], sys.argv[2]
     saved = []  # the block the editing run saved, for the next run
@@ -360,6 +407,7 @@ def main():
         ("editing with real mouse, keys and menu", lambda: saved.append(run_editing(build, work))),
         ("the saved block opened again", reopen),
         ("the README's example script", lambda: run_readme_example(build, work)),
+        ("the opacity and size examples over the object's time", lambda: run_shaping_examples(build, work)),
     ]
     failed = 0
     for name, case in cases:
