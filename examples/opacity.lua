@@ -1,9 +1,9 @@
 -- Graph 1 of the editor as the opacity of an object that fades in.
 --
--- In the editor, graph 1 (title グラフエディタ [1/64]) runs from the
--- object's first frame at the left edge to its last frame at the right edge;
--- the bottom edge is transparent, the top edge opaque. Draw a curve that
--- starts flat and rises late, and the object eases in that way.
+-- In the editor, graph 1 (the title ends in [1/64]) runs from the object's
+-- first frame at the left edge to its last frame at the right edge; the
+-- bottom edge is transparent, the top edge opaque. Draw a curve that starts
+-- flat and rises late, and the object eases in that way.
 
 -- Where Lua finds the plug-in: the folder into which you unpacked
 -- rivo_grapheditor.auf, the host's plug-in folder. Change this line to yours.

@@ -1,9 +1,9 @@
 -- Graph 2 of the editor as the size of an object that grows, overshoots and
 -- settles.
 --
--- In the editor, graph 2 (title グラフエディタ [2/64]) runs from the
--- object's first frame at the left edge to its last frame at the right edge;
--- the bottom edge is the smallest size below, the top edge the largest.
+-- In the editor, graph 2 (the title ends in [2/64]) runs from the object's
+-- first frame at the left edge to its last frame at the right edge; the
+-- bottom edge is the smallest size below, the top edge the largest.
 
 -- Where Lua finds the plug-in: the folder into which you unpacked
 -- rivo_grapheditor.auf, the host's plug-in folder. Change this line to yours.

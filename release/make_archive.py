@@ -24,7 +24,14 @@ import zipfile
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PLUGIN = "rivo_grapheditor.auf"
 README = "rivo_grapheditor_readme.txt"
-EXAMPLE = "rivo_grapheditor_getvalue.lua"
+# Each example under its archive name, in the archive's order.
+EXAMPLES = [
+    ("examples/getvalue.lua", "rivo_grapheditor_getvalue.lua"),
+    ("examples/opacity.lua", "rivo_grapheditor_opacity.lua"),
+    ("examples/size.lua", "rivo_grapheditor_size.lua"),
+]
+# The example the read-me's English half shows whole.
+SHOWN_EXAMPLE = "examples/opacity.lua"
 LICENSE = "rivo_grapheditor_license.txt"
 SUMS = "rivo_grapheditor_sha256.txt"
 
@@ -48,17 +55,18 @@ def version():
 def contents(plugin_path):
     """(name, bytes) for every file, in the archive's order."""
     ver = version()
-    example = source_text("examples/getvalue.lua")
-    indented = "\n".join(("    " + line).rstrip() for line in example.rstrip("\n").split("\n"))
+    shown = source_text(SHOWN_EXAMPLE)
+    indented = "\n".join(("    " + line).rstrip() for line in shown.rstrip("\n").split("\n"))
     readme = source_text("release/readme.txt").replace("@VERSION@", ver).replace("@EXAMPLE@", indented)
     with open(plugin_path, "rb") as file:
         plugin = file.read()
     files = [
         (PLUGIN, plugin),
         (README, b"\xef\xbb\xbf" + crlf(readme).encode("utf-8")),
-        (EXAMPLE, crlf(example).encode("ascii")),
-        (LICENSE, crlf(source_text("LICENSE")).encode("ascii")),
     ]
+    # ASCII, so that every Lua and every editor reads them alike.
+    files += [(name, crlf(source_text(path)).encode("ascii")) for path, name in EXAMPLES]
+    files.append((LICENSE, crlf(source_text("LICENSE")).encode("ascii")))
     # The format sha256sum -c reads (it takes CRLF too).
     sums = "".join("%s  %s\r\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)
     files.append((SUMS, sums.encode("ascii")))

@@ -18,10 +18,27 @@ NAMES = [
     "rivo_grapheditor.auf",
     "rivo_grapheditor_readme.txt",
     "rivo_grapheditor_getvalue.lua",
+    "rivo_grapheditor_opacity.lua",
+    "rivo_grapheditor_size.lua",
     "rivo_grapheditor_license.txt",
     "rivo_grapheditor_sha256.txt",
 ]
 BOM = b"\xef\xbb\xbf"
+# Each archived example and the repository file it must be.
+EXAMPLES = {
+    "rivo_grapheditor_getvalue.lua": "examples/getvalue.lua",
+    "rivo_grapheditor_opacity.lua": "examples/opacity.lua",
+    "rivo_grapheditor_size.lua": "examples/size.lua",
+}
+# The example shown whole: as it is in the English half, with Japanese
+# comments in the Japanese half.
+SHOWN = "examples/opacity.lua"
+# The lines that load the module, as the examples give them and the Windows
+# suite runs them: from the one that sets the folder to require, and the
+# package.loadlib line the examples offer in a comment.
+LOADING_FIRST = "local plugin_folder = "
+LOADING_LAST = "local grapheditor = require "
+LOADLIB = "-- local grapheditor = assert(package.loadlib("
 
 
 def source(name):
@@ -33,6 +50,40 @@ def line_ends_are_crlf(data):
     """Every line ends in CRLF, the last one too; no lone LF or CR."""
     return (data.endswith(b"\r\n") and data.count(b"\n") == data.count(b"\r\n")
             and data.count(b"\r") == data.count(b"\r\n"))
+
+
+def loading_lines(example):
+    """The example's loading lines: the cpath lines, then the loadlib line."""
+    lines = example.split("\n")
+    first = next(i for i, line in enumerate(lines) if line.startswith(LOADING_FIRST))
+    last = next(i for i, line in enumerate(lines) if line.startswith(LOADING_LAST))
+    loadlib = [line[3:] for line in lines if line.startswith(LOADLIB)]
+    return lines[first:last + 1] + loadlib
+
+
+def code_lines(text):
+    """Lines that are not blank and not only a comment, stripped."""
+    stripped = (line.strip() for line in text.split("\n"))
+    return [line for line in stripped if line and not line.startswith("--")]
+
+
+def sentences(text):
+    """Sentences of a text whose lines were wrapped: English ones end in a
+    full stop and a space, Japanese ones in 。"""
+    flat = " ".join(line.strip() for line in text.split("\n"))
+    return [part for chunk in flat.split("。") for part in chunk.split(". ")]
+
+
+def same_numbers_claims_without_condition(text):
+    """Sentences that promise every host the same numbers without saying
+    that this holds for whole-number indices only."""
+    wrong = []
+    for sentence in sentences(text):
+        if "same numbers" in sentence and "whole-number" not in sentence and "whole number" not in sentence:
+            wrong.append(sentence)
+        if "同じ値" in sentence and "整数" not in sentence:
+            wrong.append(sentence)
+    return wrong
 
 
 def main(argv):
@@ -48,7 +99,7 @@ def main(argv):
           os.path.basename(path) == "rivo_grapheditor-%s.zip" % version, os.path.basename(path))
     archive = zipfile.ZipFile(path)
     entries = archive.infolist()
-    check("holds exactly the five files, at its top, in order",
+    check("holds exactly its files, at its top, in order",
           [entry.filename for entry in entries] == NAMES, [entry.filename for entry in entries])
     files = {entry.filename: archive.read(entry) for entry in entries}
     check("every entry has one time and no Unix mode bits",
@@ -72,18 +123,55 @@ def main(argv):
           text.split("\r\n", 1)[0] == "Rivoグラフエディタ %s / Rivo graph editor %s" % (version, version),
           text.split("\r\n", 1)[0])
     check("read-me: no template placeholder left", "@VERSION@" not in text and "@EXAMPLE@" not in text)
-    example = source("examples/getvalue.lua").decode("ascii")
-    indented = "\r\n".join(("    " + line).rstrip() for line in example.rstrip("\n").split("\n"))
-    check("read-me: the example script, twice (Japanese and English)", text.count(indented) == 2)
-    topics = ["インストール", "操作方法", "getvalue(index, t)", "8448", "Lua 5.1.5",
-              "LuaJIT 2.1.0-beta3", "MIT", "Installing", "Controls", "Licence"]
-    missing = [topic for topic in topics if topic not in text]
-    check("read-me: installing, controls, getvalue, the block, the runtimes tested, the licence",
-          not missing, "missing: %s" % missing)
+    lf_text = text.replace("\r\n", "\n")
+    japanese, _, english = lf_text.partition("\nEnglish\n")
+    shown = source(SHOWN).decode("ascii")
+    indented = "\n".join(("    " + line).rstrip() for line in shown.rstrip("\n").split("\n"))
+    check("read-me: the English half shows %s whole" % SHOWN, english.count(indented) == 1)
+    # The Japanese half's copy: the same code, its comments in Japanese; the
+    # indented block that ends in the example's last line.
+    lines = japanese.split("\n")
+    last = "    " + code_lines(shown)[-1]
+    end = lines.index(last) + 1 if last in lines else 0
+    start = end
+    while start > 0 and (lines[start - 1] == "" or lines[start - 1].startswith("    ")):
+        start -= 1
+    shown_ja = "\n".join(lines[start:end])
+    check("read-me: the Japanese half shows %s with the same code" % SHOWN,
+          shown_ja != "" and code_lines(shown_ja) == code_lines(shown),
+          "code lines differ" if shown_ja else "not found")
 
-    script = files.get("rivo_grapheditor_getvalue.lua", b"")
-    check("example: the repository's example with CRLF line ends",
-          script == example.replace("\n", "\r\n").encode("ascii"))
+    loading = loading_lines(shown)
+    for name in EXAMPLES.values():
+        if name != SHOWN:
+            example = source(name).decode("ascii")
+            check("%s: the same loading lines as %s" % (name, SHOWN), loading_lines(example) == loading,
+                  loading_lines(example))
+    readme_md = source("README.md").decode("utf-8")
+    for where, half in (("the Japanese half", japanese), ("the English half", english), ("README.md", readme_md)):
+        lines = [line.strip() for line in half.split("\n")]
+        missing = [line for line in loading if line not in lines]
+        check("%s: the loading lines, each on a line of its own, as the examples give them" % where,
+              not missing, "missing: %s" % missing)
+        # Every line of code that loads the module, also in a comment, is one of them.
+        code = [line[3:] if line.startswith("-- ") else line for line in lines]
+        other = [line for line in code
+                 if line.startswith(("local plugin_folder =", "package.cpath =", "local grapheditor ="))
+                 and line not in loading]
+        check("%s: no other loading line" % where, not other, other)
+        wrong = same_numbers_claims_without_condition(half)
+        check("%s: the same numbers promised for whole-number indices only" % where, not wrong, wrong)
+    topics = ["インストール", "操作方法", "getvalue(index, t)", "8448", "Lua 5.1.5",
+              "LuaJIT 2.1.0-beta3", "MIT", "うまくいかないとき", "Installing", "Controls",
+              "When it does not work", "Licence"]
+    missing = [topic for topic in topics if topic not in text]
+    check("read-me: installing, controls, getvalue, the block, the runtimes tested, the licence, "
+          "help when it does not work", not missing, "missing: %s" % missing)
+
+    for name, path in EXAMPLES.items():
+        script = files.get(name, b"")
+        check("%s: the repository's %s with CRLF line ends" % (name, path),
+              script == source(path).replace(b"\n", b"\r\n"))
     licence = files.get("rivo_grapheditor_license.txt", b"")
     check("licence: CRLF line ends, no lone LF or CR", line_ends_are_crlf(licence))
     check("licence: MIT, in the project's name",
