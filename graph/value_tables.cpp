@@ -2,7 +2,7 @@
 // rebuilt by the first read after the graph changed.
 #include <string.h>
 
-#include "graph.h"
+#include "value_tables.h"
 
 GraphValueTables graphValueTables;  // zero: every table stale until first read
 

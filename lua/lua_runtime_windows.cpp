@@ -1,10 +1,8 @@
-// The Lua functions the module calls, defined here as thunks into lua51.dll.
-// Nothing is imported at load time: the library is loaded at the first call
-// of a Lua function and kept until the process ends, and each function is
-// looked up at its own first call.
+// The Lua functions the modules call (lua_runtime.h's list), defined here as
+// thunks into lua51.dll. Nothing is imported at load time: the library is
+// loaded at the first call of a Lua function and kept until the process
+// ends, and each function is looked up once.
 #include <windows.h>
-
-#include <lua.h>
 
 #include "lua_runtime.h"
 
@@ -27,39 +25,62 @@ static AnyFunction LuaFunction(const char *name)
     return reinterpret_cast<AnyFunction>(GetProcAddress(library, name));
 }
 
-// Defines one Lua API function that forwards to lua51.dll's.
-#define LUA_THUNK(result, name, params, args)                                  \
-    LUA_API result name params                                                 \
-    {                                                                          \
-        typedef result(*Function) params;                                      \
-        static Function function;                                              \
-        if (function == NULL)                                                  \
-            function = reinterpret_cast<Function>(LuaFunction(#name));        \
-        return function args;                                                  \
-    }
+// The functions of both lists, numbered in order: the module's first.
+enum LuaFunctionId {
+#define RIVO_LUA_ID(result, name, params, args) kLua_##name,
+    RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_ID) RIVO_LUA_JIT_FUNCTIONS(RIVO_LUA_ID) kLuaFunctionCount
+#undef RIVO_LUA_ID
+};
 
-LUA_THUNK(void, lua_getfield, (lua_State *L, int index, const char *k), (L, index, k))
-LUA_THUNK(void, lua_setfield, (lua_State *L, int index, const char *k), (L, index, k))
-LUA_THUNK(int, lua_type, (lua_State *L, int index), (L, index))
-LUA_THUNK(void, lua_settop, (lua_State *L, int index), (L, index))
-LUA_THUNK(int, lua_gettop, (lua_State *L), (L))
-LUA_THUNK(void, lua_createtable, (lua_State *L, int narr, int nrec), (L, narr, nrec))
-LUA_THUNK(void, lua_pushvalue, (lua_State *L, int index), (L, index))
-LUA_THUNK(void, lua_pushcclosure, (lua_State *L, lua_CFunction fn, int n), (L, fn, n))
-LUA_THUNK(lua_Integer, lua_tointeger, (lua_State *L, int index), (L, index))
-LUA_THUNK(lua_Number, lua_tonumber, (lua_State *L, int index), (L, index))
-LUA_THUNK(void, lua_pushnumber, (lua_State *L, lua_Number n), (L, n))
+enum {
+#define RIVO_LUA_ONE(result, name, params, args) +1
+    kLuaModuleFunctionCount = 0 RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_ONE)
+#undef RIVO_LUA_ONE
+};
+
+static const char *const kLuaFunctionNames[kLuaFunctionCount] = {
+#define RIVO_LUA_NAME(result, name, params, args) #name,
+    RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_NAME) RIVO_LUA_JIT_FUNCTIONS(RIVO_LUA_NAME)
+#undef RIVO_LUA_NAME
+};
+
+// Filled by the checks below; a pointer once written never changes, so
+// threads that race here write the same value.
+static AnyFunction luaFunctions[kLuaFunctionCount];
+
+static bool BindLuaFunctions(int begin, int end)
+{
+    bool bound = true;
+    for (int id = begin; id < end; id++) {
+        if (luaFunctions[id] == NULL)
+            luaFunctions[id] = LuaFunction(kLuaFunctionNames[id]);
+        bound = bound && luaFunctions[id] != NULL;
+    }
+    return bound;
+}
 
 bool LuaRuntimeBound()
 {
-    static const char *const names[] = {
-        "lua_getfield",  "lua_setfield",    "lua_type",      "lua_settop",
-        "lua_gettop",    "lua_createtable", "lua_pushvalue", "lua_pushcclosure",
-        "lua_tointeger", "lua_tonumber",    "lua_pushnumber",
-    };
-    for (const char *name : names) {
-        if (LuaFunction(name) == NULL)
-            return false;
-    }
-    return true;
+    return BindLuaFunctions(0, kLuaModuleFunctionCount);
 }
+
+bool LuaJitFunctionsBound()
+{
+    return BindLuaFunctions(kLuaModuleFunctionCount, kLuaFunctionCount);
+}
+
+// One Lua API function that forwards to lua51.dll's. The module calls it only
+// after the check of its list succeeded; an unbound one does nothing and
+// gives zero rather than jump to address 0.
+#define RIVO_LUA_THUNK(result, name, params, args)                                       \
+    result name params                                                                   \
+    {                                                                                    \
+        typedef result(*Function) params;                                                \
+        Function function = reinterpret_cast<Function>(luaFunctions[kLua_##name]);      \
+        if (function == NULL)                                                            \
+            return result();                                                             \
+        return function args;                                                            \
+    }
+
+RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_THUNK)
+RIVO_LUA_JIT_FUNCTIONS(RIVO_LUA_THUNK)
