@@ -1,23 +1,17 @@
 // The Lua 5.1 face of the DLL: the module entry that publishes
-// rivo.grapheditor and its one function, getvalue. This is the only file that
-// calls Lua, and it calls nothing beyond these eleven functions:
-//   lua_getfield lua_setfield lua_type lua_settop lua_gettop lua_createtable
-//   lua_pushvalue lua_pushcclosure lua_tointeger lua_tonumber lua_pushnumber
-// (lua_pop and lua_newtable are macros over them). On Linux the interpreter
-// that loads the module provides them; the Windows build binds them from
-// lua51.dll on first use, so adding a twelfth means adding it there too.
+// rivo.grapheditor and its one function, getvalue, and a second entry,
+// rivo_grapheditor.jit, whose getvalue LuaJIT can compile. This is the only file that
+// calls Lua, and it calls nothing beyond the functions listed in
+// lua_runtime.h, which the Windows build binds from lua51.dll on first use.
 #include <stdint.h>
 #include <stddef.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-extern "C" {
-#include <lua.h>
-}
-
 #include "graph.h"
 #include "lua_runtime.h"
+#include "rivo_grapheditor_jit_source.h"
 #include "running_plugin.h"
 
 #if defined(_WIN32)
@@ -147,4 +141,39 @@ RIVO_LUA_EXPORT int luaopen_rivo_grapheditor(lua_State *L)
         lua_setfield(L, -2, f->name);
     }
     return 1;  // grapheditor, with rivo left below it
+}
+
+// getvalue for rivo_grapheditor.jit: under LuaJIT with its FFI, the function
+// that rivo_grapheditor_jit.lua makes, reading the value tables itself;
+// anywhere else, or when any step of that fails, the C getvalue. Leaves one
+// function on the stack and raises no error of its own.
+static void PushJitGetvalue(lua_State *L)
+{
+    int top = lua_gettop(L);
+    if (LuaJitFunctionsBound() &&
+        luaL_loadbuffer(L, kJitModuleSource, sizeof kJitModuleSource - 1, "=rivo_grapheditor.jit") == 0) {
+        lua_pushcclosure(L, getvalue, 0);
+        lua_pushlightuserdata(L, &graphValueTables);
+        lua_pushlightuserdata(L, valueScale);
+        lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
+        lua_pushnumber(L, kValuesCurrent);
+        if (lua_pcall(L, 5, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)
+            return;
+    }
+    lua_settop(L, top);
+    lua_pushcclosure(L, getvalue, 0);
+}
+
+// require "rivo_grapheditor.jit": a new table holding getvalue, whose results
+// equal rivo.grapheditor.getvalue's for every argument. No global is read or
+// written, so either module may be loaded first.
+RIVO_LUA_EXPORT int luaopen_rivo_grapheditor_jit(lua_State *L)
+{
+    if (!LuaRuntimeBound())
+        return 0;
+    FillValueScale();
+    lua_createtable(L, 0, 1);
+    PushJitGetvalue(L);
+    lua_setfield(L, -2, "getvalue");
+    return 1;
 }

@@ -130,8 +130,9 @@ def main(argv):
     if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
         exports = {symbol.name.decode("ascii") if symbol.name else None: symbol.ordinal
                    for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols}
-    expected = {"GetFilterTable": 1, "luaopen_rivo_grapheditor": 2}
-    check("exports GetFilterTable @1 and luaopen_rivo_grapheditor @2 by name",
+    expected = {"GetFilterTable": 1, "luaopen_rivo_grapheditor": 2, "luaopen_rivo_grapheditor_jit": 3}
+    check("exports GetFilterTable @1, luaopen_rivo_grapheditor @2 and luaopen_rivo_grapheditor_jit @3"
+          " by name",
           exports == expected, exports)
 
     imports = [entry.dll.decode("ascii").lower()

@@ -1,0 +1,139 @@
+-- rivo_grapheditor.jit as scripts load it, and its getvalue against the first
+-- module's, in whichever interpreter runs this file:
+--
+--   luajit jit_equivalence_test.lua DIR [PAIRS [SEED]]
+--   lua5.1 jit_equivalence_test.lua DIR [PAIRS [SEED]]
+--
+-- DIR holds rivo_grapheditor.so and rivo_grapheditor_bench.so (the same
+-- module with an entry that shapes graphs, for the edits between the
+-- comparisons). PAIRS random argument pairs (default 1000000) are compared,
+-- in rounds each after an edit, plus every named pair after some of them.
+-- Under LuaJIT with its FFI the second getvalue must be a Lua function (the
+-- one the JIT compiles); anywhere else it must be the C function itself.
+
+local dir, pairs, seed = ...
+assert(dir, "usage: jit_equivalence_test.lua DIR [PAIRS [SEED]]")
+pairs = tonumber(pairs) or 1000000
+seed = tonumber(seed) or 20261212
+package.cpath = dir .. "/?.so"
+package.path = arg and arg[0] and arg[0]:gsub("[^/]+$", "?.lua") or "./?.lua"
+local compare = require("jit_equivalence")
+
+local hasFfi = pcall(require, "ffi")
+local started = os.clock()
+
+-- --- loading: either module first, either again, globals left alone ------
+
+assert(rivo == nil)
+local second = require("rivo_grapheditor.jit")
+assert(type(second) == "table" and type(second.getvalue) == "function", "the module holds getvalue")
+assert(rivo == nil, "loading rivo_grapheditor.jit creates no global rivo")
+local first = require("rivo_grapheditor")
+assert(first == rivo.grapheditor)
+local firstGetvalue = first.getvalue
+local kind = debug.getinfo(second.getvalue, "S").what
+if hasFfi then
+    assert(kind == "Lua", "under LuaJIT with its FFI, getvalue is the compiled way, not " .. kind)
+else
+    assert(kind == "C", "without the FFI, getvalue is the C function")
+end
+
+-- Again, by require and by package.loadlib from the file's path; the first
+-- module's table and function stay as they were.
+package.loaded["rivo_grapheditor.jit"] = nil
+local again = require("rivo_grapheditor.jit")
+assert(again ~= second and type(again.getvalue) == "function")
+local loaded = assert(package.loadlib(dir .. "/rivo_grapheditor.so", "luaopen_rivo_grapheditor_jit"))()
+assert(type(loaded.getvalue) == "function")
+assert(rivo.grapheditor == first and first.getvalue == firstGetvalue)
+for k in next, first do
+    assert(k == "getvalue", "rivo.grapheditor holds only getvalue, not " .. tostring(k))
+end
+-- A state whose globals are guarded, as strict scripts have them: loading
+-- reads none it lacks and writes none.
+setmetatable(_G, {
+    __index = function(_, k) error("read of undefined global " .. tostring(k), 2) end,
+    __newindex = function(_, k) error("write of global " .. tostring(k), 2) end,
+})
+local guarded = assert(package.loadlib(dir .. "/rivo_grapheditor.so", "luaopen_rivo_grapheditor_jit"))()
+setmetatable(_G, nil)
+assert(debug.getinfo(guarded.getvalue, "S").what == kind)
+for _, g in ipairs({second.getvalue, again.getvalue, loaded.getvalue, guarded.getvalue}) do
+    assert(g(64, 0.3) == 0.3)
+end
+
+-- --- the same numbers, with the graphs changing between rounds ------------
+
+-- The comparisons use the benchmark build of the module, whose extra entry
+-- shapes graphs; its own two entries share its graph set.
+local bench = dir .. "/rivo_grapheditor_bench.so"
+local fast = assert(package.loadlib(bench, "luaopen_rivo_grapheditor_jit"))().getvalue
+local slow = assert(package.loadlib(bench, "luaopen_rivo_grapheditor"))().getvalue
+local shape = assert(package.loadlib(bench, "luaopen_bench_shape"))()
+assert(debug.getinfo(fast, "S").what == kind)
+
+local state = seed % 2147483646 + 1
+local function random(n)
+    state = state * 16807 % 2147483647
+    return state % n
+end
+
+-- A random shape: mostly a valid curve of 2..32 points, sometimes slots
+-- that no editing makes (0, 1 or unordered points, y off the scale), which
+-- evaluate as the default line or by EvaluateGraph's own rules.
+local function edit()
+    local index = random(64)
+    local count = random(10) == 0 and random(3) or 2 + random(31)
+    local points, x = {}, 0
+    for i = 1, count do
+        if i == count and count > 1 then
+            x = 511
+        end
+        points[#points + 1] = x
+        points[#points + 1] = random(16) == 0 and random(600) - 40 or random(256)
+        x = x + 1 + random(math.max(1, math.floor((511 - x) / (count - i + 1))))
+        if x > 510 then
+            x = 510
+        end
+    end
+    shape(index, unpack(points))
+    return index
+end
+
+-- Right after an edit, the second getvalue is called first, so that it
+-- meets the graph's table stale and must not read it as it was.
+local function sweepAfterEdit(index)
+    local seen = {}
+    for k = -2, 513 do
+        seen[#seen + 1] = fast(index, k / 511)
+    end
+    for k = -2, 513 do
+        local want = slow(index, k / 511)
+        if seen[k + 3] ~= want then
+            error(string.format("after an edit of graph %d, jit getvalue(%d, %d/511) = %.17g, getvalue %.17g",
+                index, index, k, seen[k + 3], want), 0)
+        end
+    end
+    return #seen
+end
+
+local rounds = math.max(1, math.min(2000, math.floor(pairs / 500)))
+local compared = 0
+for round = 1, rounds do
+    compared = compared + sweepAfterEdit(edit())
+    local share = math.floor(pairs / rounds) + (round <= pairs % rounds and 1 or 0)
+    compared = compared + compare(fast, slow, seed + round, share, round % 200 == 1)
+end
+if jit then
+    -- The interpreter's reads of the same tables.
+    jit.off()
+    for round = 1, 3 do
+        compared = compared + sweepAfterEdit(edit())
+        compared = compared + compare(fast, slow, seed - round, 2000, true)
+    end
+    jit.on()
+end
+
+print(string.format("%s: %d argument pairs the same in %d rounds of edits (%s, %.1f s)",
+    jit and jit.version or _VERSION, compared, rounds + (jit and 3 or 0),
+    hasFfi and "FFI reads" or "the C function", os.clock() - started))
