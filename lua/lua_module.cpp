@@ -169,6 +169,9 @@ static void PushJitGetvalue(lua_State *L)
 // written, so either module may be loaded first.
 RIVO_LUA_EXPORT int luaopen_rivo_grapheditor_jit(lua_State *L)
 {
+    // From a copy of this file: the running plug-in's, reading its tables.
+    if (lua_CFunction plugin = RunningPluginEntry("luaopen_rivo_grapheditor_jit"))
+        return plugin(L);
     if (!LuaRuntimeBound())
         return 0;
     FillValueScale();

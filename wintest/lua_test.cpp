@@ -5,16 +5,20 @@
 // shipped examples' loading lines find it, and so does a copy of the file.
 // The first test must run before any other loads lua51.dll: they are all
 // here, in that order.
+#include <algorithm>
 #include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "jit_equivalence_source.h"
 #include "lua_support.h"
+#include "plugin.h"
 #include "support.h"
 
 namespace {
@@ -529,6 +533,9 @@ TEST_F(LuaTest, ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs)
                       "copy = require 'rivo_grapheditor'\n"
                       "copyAgain = assert(package.loadlib(... .. '\\\\rivo_grapheditor.dll',\n"
                       "                                   'luaopen_rivo_grapheditor'))()\n"
+                      "jitCopy = require 'rivo_grapheditor.jit'\n"
+                      "jitCopyAgain = assert(package.loadlib(... .. '\\\\rivo_grapheditor.dll',\n"
+                      "                                      'luaopen_rivo_grapheditor_jit'))()\n"
                       "return (copy == early and copyAgain == early) and 1 or 0\n",
                       Narrow(folder)),
               1)
@@ -539,8 +546,9 @@ TEST_F(LuaTest, ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs)
 
     // The user edits graph 1 in the plug-in's editor.
     ShapeGraphsOneAndTwo();
-    const char *const readers[] = {"copy.getvalue", "copyAgain.getvalue", "early.getvalue", "earlyGetvalue",
-                                   "rivo.grapheditor.getvalue"};
+    const char *const readers[] = {"copy.getvalue",    "copyAgain.getvalue",       "early.getvalue",
+                                   "earlyGetvalue",    "rivo.grapheditor.getvalue", "jitCopy.getvalue",
+                                   "jitCopyAgain.getvalue"};
     for (const char *reader : readers) {
         for (const Sample &sample : kSamples) {
             char chunk[160];
@@ -551,6 +559,117 @@ TEST_F(LuaTest, ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs)
                 << reader << " at t = " << sample.t << " (graph 1 + 1000 x graph 2, in steps of 1/255)";
         }
     }
+    lua.close(L);
+}
+
+// --- rivo_grapheditor.jit in the host's process: its getvalue gives the first
+// module's numbers for every kind of argument while the user edits, loads
+// and resets graphs; under LuaJIT it is the FFI way, elsewhere the C function.
+
+// A random graph: mostly a curve the editor could make, sometimes slots it
+// never makes (too few or too many points, unordered, off the scale).
+Graph RandomGraph(std::mt19937 &random)
+{
+    Graph graph;
+    memset(&graph, 0, sizeof graph);
+    int32_t count = 2 + (int32_t)(random() % 31);
+    std::vector<int16_t> xs = {0, 511};
+    while ((int32_t)xs.size() < count) {
+        int16_t x = (int16_t)(1 + random() % 510);
+        if (std::find(xs.begin(), xs.end(), x) == xs.end())
+            xs.push_back(x);
+    }
+    std::sort(xs.begin(), xs.end());
+    for (int32_t i = 0; i < count; i++)
+        graph.points[i] = {xs[i], (int16_t)(random() % 256)};
+    graph.count = count;
+    switch (random() % 12) {
+    case 0: graph.count = (int32_t)(random() % 2); break;
+    case 1: graph.count = 33 + (int32_t)(random() % 100); break;
+    case 2: std::swap(graph.points[0], graph.points[count - 1]); break;
+    case 3: graph.points[random() % count].y = (int16_t)(random() % 1000 - 400); break;
+    default: break;
+    }
+    return graph;
+}
+
+const char kJitCheckSetUp[] =
+    "local path = ...\n"
+    "local second = assert(package.loadlib(path, 'luaopen_rivo_grapheditor_jit'))()\n"
+    "assert(rivo == nil, 'loading rivo_grapheditor.jit makes no global')\n"
+    "local first = assert(package.loadlib(path, 'luaopen_rivo_grapheditor'))()\n"
+    "local again = assert(package.loadlib(path, 'luaopen_rivo_grapheditor_jit'))()\n"
+    "assert(first == rivo.grapheditor and again.getvalue(64, 0.25) == 0.25)\n"
+    "jitCheck = function(seed, pairs, named, edited)\n"
+    "    local compared = 0\n"
+    "    if edited >= 0 then\n"
+    "        compared = equivalence.afterEdit(second.getvalue, first.getvalue, edited)\n"
+    "    end\n"
+    "    return compared + equivalence.compare(second.getvalue, first.getvalue, seed, pairs, named)\n"
+    "end\n"
+    "return debug.getinfo(second.getvalue, 'S').what == 'Lua' and 1 or 0\n";
+
+TEST_F(LuaTest, TheJitModulesGetvalueGivesGetvaluesNumbersWhileTheUserEdits)
+{
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    lua_State *L = lua.newstate();
+    ASSERT_NE(L, nullptr);
+    lua.openlibs(L);
+    std::string load = std::string("equivalence = (function(...)\n") + kJitEquivalenceSource + "\nend)()\nreturn 1\n";
+    ASSERT_EQ(RunChunk(lua, L, load.c_str()), 1);
+    const bool luajit = LuaFixtureName() == L"luajit";
+    // LuaJIT's lua51.dll comes with its FFI: the compiled way.
+    ASSERT_EQ(RunChunk(lua, L, kJitCheckSetUp), luajit ? 1 : 0);
+
+    // A million pairs under LuaJIT; under Lua 5.1, where both are the one C
+    // function, enough to show it.
+    const int rounds = 40, pairs = (luajit ? 1000000 : 100000) / rounds;
+    std::mt19937 random(20261212);
+    double compared = 0;
+    for (int round = 0; round < rounds; round++) {
+        int edited = -1;
+        switch (round % 5) {
+        case 0:  // a whole project loaded
+        {
+            GraphSet set;
+            memset(&set, 0, sizeof set);
+            for (Graph &graph : set.graphs)
+                graph = RandomGraph(random);
+            LoadBlock(set);
+            edited = (int)(random() % 64);
+            break;
+        }
+        case 1:  // a point added with Ctrl-click on the shown graph
+            ShowGraph(1 + (int)(random() % 64));
+            edited = CurrentGraphNumber() - 1;
+            Press(1 + (int)(random() % 510), (int)(random() % 256), true);
+            Release();
+            break;
+        case 2:  // a point dragged: the first point up or down its edge
+            edited = CurrentGraphNumber() - 1;
+            Press(0, SaveBlock().graphs[edited].points[0].y);
+            Move(0, (int)(random() % 256));
+            Release();
+            break;
+        case 3:  // the shown graph reset from the menu
+            edited = CurrentGraphNumber() - 1;
+            SendCommand(kCommandResetGraph);
+            break;
+        default:  // the shown graph replaced by a load
+            edited = CurrentGraphNumber() - 1;
+            LoadShownGraph(RandomGraph(random));
+            break;
+        }
+        char chunk[96];
+        snprintf(chunk, sizeof chunk, "return jitCheck(%d, %d, %s, %d)", round + 1, pairs,
+                 round % 10 == 0 ? "true" : "false", edited);
+        double count = RunChunk(lua, L, chunk);
+        ASSERT_GT(count, 0) << "round " << round;
+        compared += count;
+    }
+    printf("rivo_grapheditor.jit with %s's lua51.dll: %.0f argument pairs the same as getvalue's in %d rounds of "
+           "edits\n", luajit ? "LuaJIT" : "Lua 5.1", compared, rounds);
     lua.close(L);
 }
 

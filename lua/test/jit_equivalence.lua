@@ -1,10 +1,14 @@
 -- The comparison of rivo_grapheditor.jit's getvalue with rivo.grapheditor's,
--- shared by the Linux test (jit_equivalence_test.lua) and the Windows suite.
--- Returns compare(fast, slow, seed, pairs, namedToo): calls both functions
--- with every named argument pair (when namedToo) and with `pairs` seeded
--- random ones, and raises an error listing the first differences. Two
--- results are the same when their bits are, the sign of zero included; any
--- NaN equals any NaN. Returns the number of pairs compared.
+-- shared by the Linux test (jit_equivalence_test.lua) and the Windows suite,
+-- which carries it as a string and runs it with no module search path.
+-- Returns a table of two functions, each returning the number of pairs it
+-- compared and raising an error that lists the first differences:
+--   compare(fast, slow, seed, pairs, namedToo)  every named argument pair
+--       (when namedToo) and `pairs` seeded random ones;
+--   afterEdit(fast, slow, index)  graph index at every column and beyond,
+--       fast called first: right after an edit it meets the table stale.
+-- Two results are the same when their bits are, the sign of zero included;
+-- any NaN equals any NaN.
 
 local INF, NAN = 1 / 0, 0 / 0
 
@@ -97,7 +101,7 @@ local function same(a, b)
     return a == b and (a ~= 0 or 1 / a == 1 / b)
 end
 
-return function(fast, slow, seed, pairs, namedToo)
+local function compare(fast, slow, seed, pairs, namedToo)
     local differences, compared = {}, 0
     local function differ(what, a, b)
         if #differences < 10 then
@@ -162,3 +166,20 @@ return function(fast, slow, seed, pairs, namedToo)
     end
     return compared
 end
+
+local function afterEdit(fast, slow, index)
+    local seen = {}
+    for k = -2, 513 do
+        seen[k] = fast(index, k / 511)
+    end
+    for k = -2, 513 do
+        local want = slow(index, k / 511)
+        if not same(seen[k], want) then
+            error(string.format("right after an edit of graph %d: jit getvalue(%d, %d/511) = %.17g, getvalue %.17g",
+                index, index, k, seen[k], want), 0)
+        end
+    end
+    return 516
+end
+
+return {compare = compare, afterEdit = afterEdit}

@@ -17,7 +17,8 @@ pairs = tonumber(pairs) or 1000000
 seed = tonumber(seed) or 20261212
 package.cpath = dir .. "/?.so"
 package.path = arg and arg[0] and arg[0]:gsub("[^/]+$", "?.lua") or "./?.lua"
-local compare = require("jit_equivalence")
+local equivalence = require("jit_equivalence")
+local compare = equivalence.compare
 
 local hasFfi = pcall(require, "ffi")
 local started = os.clock()
@@ -100,21 +101,8 @@ local function edit()
     return index
 end
 
--- Right after an edit, the second getvalue is called first, so that it
--- meets the graph's table stale and must not read it as it was.
 local function sweepAfterEdit(index)
-    local seen = {}
-    for k = -2, 513 do
-        seen[#seen + 1] = fast(index, k / 511)
-    end
-    for k = -2, 513 do
-        local want = slow(index, k / 511)
-        if seen[k + 3] ~= want then
-            error(string.format("after an edit of graph %d, jit getvalue(%d, %d/511) = %.17g, getvalue %.17g",
-                index, index, k, seen[k + 3], want), 0)
-        end
-    end
-    return #seen
+    return equivalence.afterEdit(fast, slow, index)
 end
 
 local rounds = math.max(1, math.min(2000, math.floor(pairs / 500)))
