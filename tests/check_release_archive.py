@@ -153,10 +153,13 @@ def main(argv):
         missing = [line for line in loading if line not in lines]
         check("%s: the loading lines, each on a line of its own, as the examples give them" % where,
               not missing, "missing: %s" % missing)
-        # Every line of code that loads the module, also in a comment, is one of them.
+        # Every line of code that sets the folder or package.cpath or loads the
+        # module rivo_grapheditor, also in a comment, is one of them.
         code = [line[3:] if line.startswith("-- ") else line for line in lines]
         other = [line for line in code
-                 if line.startswith(("local plugin_folder =", "package.cpath =", "local grapheditor ="))
+                 if line.startswith(("local ", "package."))
+                 and (line.startswith(("local plugin_folder =", "package.cpath =")) or
+                      '"rivo_grapheditor"' in line or '"luaopen_rivo_grapheditor"' in line)
                  and line not in loading]
         check("%s: no other loading line" % where, not other, other)
         wrong = same_numbers_claims_without_condition(half)
