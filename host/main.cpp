@@ -8,18 +8,26 @@
 // script.h) and shows what the script read in a second window.
 //
 //   --lua DLL            the Lua runtime; default lua51.dll beside the
-//                        program. Without one the plug-in runs, scripts don't.
+//                        program. Without one the plug-in runs, scripts don't
+//                        (a failure when --lua names it).
 //   --script FILE        the script; default plot_graph.lua beside the program
 //   --output FILE        after every run, what the script read, as text
 //   --open FILE          a project block loaded after start-up
 //   --save-on-exit FILE  the project block saved when the program closes
 //   --project FILE       both for one file: opened if it exists, saved on exit
-//   --exit-when-idle     close once start-up and the first paints are done;
-//                        exit 0 only if the plug-in started and asked for a
-//                        render (and every file asked for was read and written)
+//   --exit-when-idle     close once start-up and the first paints are done,
+//                        and the plug-in must have asked for a render
 //
 // File > Open and Save (Ctrl+O, Ctrl+S) move the block in and out of files
-// while it runs.
+// while it runs. Only a file that is a whole project block, or none, is ever
+// replaced: a block file named on the command line that is something else is
+// refused before anything starts.
+//
+// Every failure is shown in the windows and written once to stderr, one line
+// "rivo_host: ..." each. Exit status: 0 when everything asked for worked, 1
+// when something failed while it ran (the plug-in did not start, a block was
+// not opened or saved, the script did not load or raised an error, the
+// output was not written), 2 when the command line was refused.
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -43,13 +51,18 @@ static struct {
     wchar_t open[kPathSize];
     wchar_t saveOnExit[kPathSize];
     bool openIfPresent;  // --project: a missing file is a new project
+    bool luaGiven;       // --lua: a runtime that does not bind is a failure
     bool exitWhenIdle;
 } options;
 
 static HWND scriptWindow;
 static wchar_t projectFile[kPathSize];  // where File > Save writes; may be empty
-static wchar_t status[kPathSize + 64];  // the latest file operation, shown
-static bool fileFailed;
+static wchar_t status[kPathSize + 256];  // the latest file operation, shown
+// Any failure met; the exit status tells.
+static bool failed;
+// The script's error reported last, so that an error raised on every frame
+// is reported once.
+static char reportedScriptError[kScriptErrorSize];
 
 static void PathBesideProgram(wchar_t *path, const wchar_t *name)
 {
@@ -76,13 +89,21 @@ static void Report(const wchar_t *text)
     }
 }
 
-static void SetStatus(bool failed, const wchar_t *what, const wchar_t *path)
+// A failure, written out and remembered for the exit status.
+static void ReportFailure(const wchar_t *text)
 {
-    swprintf(status, sizeof status / sizeof status[0], L"%ls %ls", what, path);
-    if (failed) {
-        fileFailed = true;
-        Report(status);
-    }
+    failed = true;
+    Report(text);
+}
+
+static void SetStatus(bool failure, const wchar_t *what, const wchar_t *path, const wchar_t *why = NULL)
+{
+    if (why != NULL)
+        swprintf(status, sizeof status / sizeof status[0], L"%ls %ls: %ls", what, path, why);
+    else
+        swprintf(status, sizeof status / sizeof status[0], L"%ls %ls", what, path);
+    if (failure)
+        ReportFailure(status);
     if (host.mainWindow != NULL)
         InvalidateRect(host.mainWindow, NULL, TRUE);
 }
@@ -107,6 +128,7 @@ static bool ReadOptions()
             continue;
         } else if (wcscmp(option, L"--lua") == 0) {
             target = options.lua;
+            options.luaGiven = true;
         } else if (wcscmp(option, L"--script") == 0) {
             target = options.script;
         } else if (wcscmp(option, L"--output") == 0) {
@@ -148,13 +170,36 @@ static int32_t ShownGraph()
     return number - 1;
 }
 
+// The script's error, once: a script that fails on every frame fails the
+// same way each time. Lua's messages are in the ANSI code page.
+static void ReportScriptError()
+{
+    if (scriptResult.error[0] == '\0' || strcmp(scriptResult.error, reportedScriptError) == 0)
+        return;
+    snprintf(reportedScriptError, sizeof reportedScriptError, "%s", scriptResult.error);
+    static wchar_t error[kScriptErrorSize];
+    static wchar_t text[kScriptErrorSize + kPathSize + 64];
+    if (MultiByteToWideChar(CP_ACP, 0, scriptResult.error, -1, error, kScriptErrorSize) == 0)
+        error[0] = L'\0';
+    if (scriptResult.runs == 0)
+        swprintf(text, sizeof text / sizeof text[0], L"the script %ls did not load: %ls", options.script, error);
+    else
+        swprintf(text, sizeof text / sizeof text[0], L"the script %ls failed on frame %d: %ls", options.script,
+                 (int)scriptResult.frame, error);
+    ReportFailure(text);
+}
+
 // Every frame the plug-in asks for runs the script, as the host's script
 // engine would while rendering it.
 static void RenderWithScript()
 {
+    static bool outputFailed;
     ScriptRun(ShownGraph(), host.renderCount);
-    if (options.output[0] != L'\0' && !ScriptWriteResult(options.output))
-        SetStatus(true, L"cannot write", options.output);
+    ReportScriptError();
+    if (options.output[0] != L'\0' && !ScriptWriteResult(options.output) && !outputFailed) {
+        outputFailed = true;
+        SetStatus(true, L"cannot write the script's output to", options.output);
+    }
     if (scriptWindow != NULL)
         InvalidateRect(scriptWindow, NULL, TRUE);
 }
@@ -186,8 +231,9 @@ static void PaintStatus(HDC dc, int top)
 // graphs and the frame is rendered again.
 static void OpenProject(const wchar_t *path)
 {
-    if (!OpenProjectFile(path)) {
-        SetStatus(true, L"cannot read the project block", path);
+    wchar_t why[kProjectWhySize];
+    if (!OpenProjectFile(path, why)) {
+        SetStatus(true, L"cannot open the project block", path, why);
         return;
     }
     CopyPath(projectFile, path);
@@ -197,8 +243,9 @@ static void OpenProject(const wchar_t *path)
 
 static void SaveProject(const wchar_t *path)
 {
-    if (!SaveProjectFile(path)) {
-        SetStatus(true, L"cannot save the project block to", path);
+    wchar_t why[kProjectWhySize];
+    if (!SaveProjectFile(path, why)) {
+        SetStatus(true, L"cannot save the project block to", path, why);
         return;
     }
     CopyPath(projectFile, path);
@@ -255,13 +302,18 @@ static void StartScripts()
     if (!ScriptBindRuntime(options.lua)) {
         SetScriptWindowNote("No Lua runtime: lua51.dll is not there (give one with --lua). "
                             "The plug-in runs without it; scripts are off.");
+        // Asked for by name, it is missed; the default one beside the
+        // program is optional.
+        if (options.luaGiven)
+            SetStatus(true, L"no Lua runtime, scripts are off:", options.lua);
         return;
     }
     wchar_t plugin[kPathSize];
     if (GetModuleFileNameW(host.plugin, plugin, kPathSize) == 0)
         CopyPath(plugin, options.plugin);
     // A script that does not load shows its error on every frame.
-    ScriptLoad(options.script, plugin);
+    if (!ScriptLoad(options.script, plugin))
+        ReportScriptError();
     host.renderHook = RenderWithScript;
 }
 
@@ -270,8 +322,22 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (!ReadOptions())
         return 2;
     if (!HostLoadPlugin(options.plugin)) {
-        MessageBoxW(NULL, options.plugin, L"Rivo host: cannot load the plug-in", MB_OK | MB_ICONERROR);
+        SetStatus(true, L"cannot load the plug-in", options.plugin);
+        if (!options.exitWhenIdle)
+            MessageBoxW(NULL, options.plugin, L"Rivo host: cannot load the plug-in", MB_OK | MB_ICONERROR);
         return 1;
+    }
+    // A wrong block file is refused before anything starts, and left as it
+    // is: the size of a block is the plug-in's to tell.
+    wchar_t why[kProjectWhySize];
+    if (options.open[0] != L'\0' &&
+        !(options.openIfPresent ? CheckBlockToReplace(options.open, why) : CheckBlockToOpen(options.open, why))) {
+        SetStatus(true, L"cannot open the project block", options.open, why);
+        return 2;
+    }
+    if (options.saveOnExit[0] != L'\0' && !CheckBlockToReplace(options.saveOnExit, why)) {
+        SetStatus(true, L"will not save the project block to", options.saveOnExit, why);
+        return 2;
     }
     if (!HostCreateWindows(instance))
         return 1;
@@ -281,8 +347,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     host.paintHook = PaintStatus;
     StartScripts();
 
-    // A failed start-up has told the user already.
+    // A failed start-up has shown the plug-in's own message already.
     int started = HostStartPlugin();
+    if (!started)
+        ReportFailure(L"the plug-in did not start (its start-up callback returned 0)");
     // Placed below the plug-in window, which start-up has fitted.
     const wchar_t *name = wcsrchr(options.script, L'\\');
     char title[kPathSize * 2] = "Script: ";
@@ -315,7 +383,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     // The plug-in has shut down; the graphs live on in this process.
     if (options.saveOnExit[0] != L'\0')
         SaveProject(options.saveOnExit);
-    if (options.exitWhenIdle)
-        return started && host.renderCount > 0 && !fileFailed ? 0 : 1;
-    return started ? 0 : 1;
+    if (options.exitWhenIdle && host.renderCount == 0)
+        ReportFailure(L"the plug-in asked for no render");
+    return started && !failed ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "replace_file.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -234,9 +236,8 @@ void ScriptRun(int32_t graph, int32_t frame)
 
 bool ScriptWriteResult(const wchar_t *path)
 {
-    static wchar_t partial[MAX_PATH * 2 + 16];
-    swprintf(partial, sizeof partial / sizeof partial[0], L"%ls.partial", path);
-    FILE *file = _wfopen(partial, L"wb");
+    static wchar_t temporary[kTemporaryPathSize];
+    FILE *file = OpenTemporaryBeside(path, temporary);
     if (file == NULL)
         return false;
     fprintf(file, "frame %d\ngraph %d\n", (int)scriptResult.frame, (int)scriptResult.graph);
@@ -246,6 +247,5 @@ bool ScriptWriteResult(const wchar_t *path)
         fprintf(file, "text %s\n", scriptResult.texts[i]);
     if (scriptResult.error[0] != '\0')
         fprintf(file, "error %s\n", scriptResult.error);
-    bool written = fclose(file) == 0;
-    return written && MoveFileExW(partial, path, MOVEFILE_REPLACE_EXISTING) != 0;
+    return ReplaceWithTemporary(file, ferror(file) == 0, temporary, path);
 }

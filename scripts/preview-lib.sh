@@ -75,10 +75,21 @@ stop_xvfb() {
     fi
 }
 
-# wait_for_window SECONDS NAME-REGEX: the id of the first window whose name
-# matches, once it is there.
+# wait_for_window SECONDS NAME-REGEX [PID]: the id of the first window whose
+# name matches, once it is there; nothing if PID (the program that is to
+# show it) ends first.
 wait_for_window() {
-    timeout "$1" xdotool search --sync --name "$2" 2>/dev/null | head -n 1
+    local deadline=$((SECONDS + $1)) found
+    while :; do
+        found=$(xdotool search --name "$2" 2>/dev/null | head -n 1)
+        if [ -n "$found" ]; then
+            echo "$found"
+            return 0
+        fi
+        [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null && return 1
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
 }
 
 # The preview's windows, by their names.
@@ -86,12 +97,13 @@ PLUGIN_WINDOW_NAME=' \[[0-9]+/64\]$'
 # shellcheck disable=SC2034  # for the scripts that source this one
 SCRIPT_WINDOW_NAME='^Script: '
 
-# wait_for_frame SECONDS FILE: until the script has run once and FILE holds
-# what it read.
+# wait_for_frame SECONDS FILE [PID]: until the script has run once and FILE
+# holds what it read; false if PID ends first.
 wait_for_frame() {
     local deadline=$((SECONDS + $1))
     while [ "$SECONDS" -lt "$deadline" ]; do
         grep -qs '^frame [1-9]' "$2" && return 0
+        [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null && return 1
         sleep 0.2
     done
     return 1
