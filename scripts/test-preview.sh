@@ -3,7 +3,8 @@
 # the stand-in host under 64-bit Wine, with the real lua51.dll, in a virtual
 # X display of its own, driven by X input events (tests/preview_test.py).
 # Then the main job itself, scripts/run.sh, on both builds (the shipped i686
-# file under 32-bit Wine included), with a script that reads every column.
+# file under 32-bit Wine included): given wrong input, and with a script that
+# reads every column.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/preview-lib.sh
@@ -20,6 +21,13 @@ status=0
 # Each step waits a bounded time for its effect; this bounds the whole run
 # too, should the program hang in a way no step notices.
 timeout 900 python3 tests/preview_test.py "$PREVIEW_BUILD" "$work" || status=1
+
+# Wrong paths and files, as users give them: run.sh and the program refuse or
+# report, exit non-zero and keep every file (tests/run_test.py); every case
+# on x86_64, one of each kind on the shipped i686 file.
+bash scripts/build-windows.sh i686 rivo_host >/dev/null
+mkdir -p "$work/wrong-input"
+timeout 1800 python3 tests/run_test.py "$work/wrong-input" x86_64 i686 || status=1
 
 for arch in x86_64 i686; do
     out=$work/columns-$arch.txt

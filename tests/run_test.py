@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""The main job when something is wrong: scripts/run.sh and the preview
+program on their own, given the paths and files a user gets wrong.
+
+    run_test.py WORK [x86_64] [i686]
+
+WORK is an empty folder. For each architecture named, two tables of cases:
+
+- run.sh, headless, started in a folder of the case's own files with the
+  paths as a user types them;
+- the preview program alone (rivo_host --exit-when-idle), in the X display
+  given by DISPLAY: its own checks, which hold also when a file changes
+  after run.sh has looked at it, or when it is started by hand.
+
+Every case checks the exit status, that the message naming the file and the
+reason is on the terminal exactly once (and nothing else complains when all
+goes well), and every byte of every file in the case's folder afterwards:
+what was there is unchanged unless the case says how it changes, and
+nothing else appears but what the case expects. The i686 run takes one case
+of each kind, on the shipped 32-bit file.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from preview_test import ROOT, block, wine_path
+
+BLOCK_SIZE = 8448
+NOTES = b"my notes, keep me\n!"  # 19 bytes of someone's text
+SHAPES = open(os.path.join(ROOT, "examples", "shapes.block"), "rb").read()
+DEFAULT_BLOCK = block({})        # every graph the diagonal, as after start-up
+BAD_SCRIPT = b"x = = 1\n"        # does not compile
+FAILING_SCRIPT = b'error("boom")\n'
+PNG = object()                   # in "after": a PNG picture, whatever its pixels
+
+
+def script_overwriting(name, text):
+    """A script that, while the preview runs, puts text in place of the file
+    name: a user's editor saving over it, say."""
+    def make(folder):
+        path = wine_path(os.path.join(folder, name))
+        return ('local f = assert(io.open([[%s]], "wb"))\nf:write("%s")\nf:close()\nreturn 1\n'
+                % (path, text.replace("\n", "\\n"))).encode()
+    return make
+
+
+CHANGED = "changed by hand\n"  # 16 bytes
+
+# run.sh: (name, files before, arguments, exit status, message on the
+# terminal (a regular expression, to match exactly one line), files after
+# where they differ from before). Arguments are relative to the case's folder.
+RUN_CASES = [
+    ("--project on a text file refuses and keeps it",
+     {"notes.txt": NOTES}, ["--project", "notes.txt"], 2,
+     r"^run\.sh: --project \S*/notes\.txt: not a project block \(19 bytes; a project block is 8448\)", {}),
+    ("--save-on-exit on a text file refuses and keeps it",
+     {"notes.txt": NOTES}, ["--save-on-exit", "notes.txt"], 2,
+     r"^run\.sh: --save-on-exit \S*/notes\.txt: not a project block \(19 bytes", {}),
+    ("--open on a block with a byte too many refuses",
+     {"long.block": SHAPES + b"\n"}, ["--open", "long.block"], 2,
+     r"^run\.sh: --open \S*/long\.block: not a project block \(8449 bytes", {}),
+    ("--open of a missing file refuses",
+     {}, ["--open", "missing.block"], 2, r"^run\.sh: --open \S*/missing\.block: no such file$", {}),
+    ("--open of a folder refuses",
+     {"folder/keep": b"x"}, ["--open", "folder"], 2, r"^run\.sh: --open \S*/folder: a folder", {}),
+    ("--save-on-exit into a missing folder refuses",
+     {}, ["--save-on-exit", "no/such/dir/x.block"], 2,
+     r"^run\.sh: --save-on-exit \S*/no/such/dir/x\.block: its folder \S*/no/such/dir does not exist$", {}),
+    ("--script of a missing file refuses",
+     {}, ["--script", "missing.lua"], 2, r"^run\.sh: --script \S*/missing\.lua: no such file$", {}),
+    ("--output into a missing folder refuses",
+     {}, ["--output", "no/dir/out.txt"], 2, r"^run\.sh: --output \S*/no/dir/out\.txt: its folder", {}),
+    ("--output naming a folder refuses",
+     {"folder/keep": b"x"}, ["--output", "folder"], 2, r"^run\.sh: --output \S*/folder: a folder", {}),
+    ("--output naming the script refuses and keeps the script",
+     {"mine.lua": b"return 1\n"}, ["--script", "mine.lua", "--output", "mine.lua"], 2,
+     r"^run\.sh: --output \S*/mine\.lua: that file is one the preview reads$", {}),
+    ("an unknown option refuses",
+     {}, ["--projcet", "x.block"], 2, r"^run\.sh: unknown option --projcet \(see --help\)$", {}),
+    ("an option without its file refuses",
+     {"notes.txt": NOTES}, ["--open", "--project", "notes.txt"], 2, r"^run\.sh: --open needs a file", {}),
+    ("a script that does not compile: the picture, the error, status 1",
+     {"bad.lua": BAD_SCRIPT}, ["--script", "bad.lua"], 1,
+     r"^preview: the script \S*/bad\.lua did not load: bad\.lua:1: ", {"shot.png": PNG}),
+    ("a script that raises an error on a frame: the picture, the error, status 1",
+     {"boom.lua": FAILING_SCRIPT}, ["--script", "boom.lua"], 1,
+     r"^preview: the script \S*/boom\.lua failed on frame 1: boom\.lua:1: boom$", {"shot.png": PNG}),
+    ("a block changed to something else while the preview runs is not saved over",
+     {"work.block": SHAPES, "change.lua": script_overwriting("work.block", CHANGED)},
+     ["--project", "work.block", "--script", "change.lua"], 1,
+     r"^preview: cannot save the project block to \S*/work\.block: not a project block \(16 bytes",
+     {"work.block": CHANGED.encode(), "shot.png": PNG}),
+    ("--project on a block opens it and saves it back the same",
+     {"shapes.block": SHAPES}, ["--project", "shapes.block"], 0, None, {"shot.png": PNG}),
+    ("--project on a new file saves the block there",
+     {}, ["--project", "new.block"], 0, None, {"new.block": DEFAULT_BLOCK, "shot.png": PNG}),
+]
+
+# The program on its own. Arguments "@name" are the Windows path of a file
+# in the case's folder.
+HOST_CASES = [
+    ("--project on a text file refuses before start-up and keeps it",
+     {"notes.txt": NOTES}, ["--project", "@notes.txt"], 2,
+     r"^rivo_host: cannot open the project block \S*\\notes\.txt: not a project block \(19 bytes; "
+     r"a project block is 8448\)$", {}),
+    ("--save-on-exit on a short block refuses and keeps it",
+     {"short.block": SHAPES[:132]}, ["--save-on-exit", "@short.block"], 2,
+     r"^rivo_host: will not save the project block to \S*\\short\.block: not a project block \(132 bytes", {}),
+    ("--open of a missing file refuses",
+     {}, ["--open", "@missing.block"], 2,
+     r"^rivo_host: cannot open the project block \S*\\missing\.block: no such file$", {}),
+    ("--save-on-exit into a missing folder refuses",
+     {}, ["--save-on-exit", "@no\\dir\\x.block"], 2,
+     r"^rivo_host: will not save the project block to \S*\\no\\dir\\x\.block: its folder does not exist$", {}),
+    ("a script that does not compile fails the run",
+     {"bad.lua": BAD_SCRIPT}, ["--script", "@bad.lua"], 1,
+     r"^rivo_host: the script \S*\\bad\.lua did not load: bad\.lua:1: ", {}),
+    ("a script error on a frame fails the run",
+     {"boom.lua": FAILING_SCRIPT}, ["--script", "@boom.lua"], 1,
+     r"^rivo_host: the script \S*\\boom\.lua failed on frame 1: boom\.lua:1: boom$", {}),
+    ("an output that cannot be written fails the run",
+     {}, ["--output", "@no\\dir\\out.txt"], 1,
+     r"^rivo_host: cannot write the script's output to \S*\\no\\dir\\out\.txt$", {}),
+    ("a Lua runtime named but missing fails the run",
+     {}, ["--lua", "@missing.dll"], 1, r"^rivo_host: no Lua runtime, scripts are off: \S*\\missing\.dll$", {}),
+    ("a block changed to something else while it runs is not saved over",
+     {"work.block": SHAPES, "change.lua": script_overwriting("work.block", CHANGED)},
+     ["--project", "@work.block", "--script", "@change.lua"], 1,
+     r"^rivo_host: cannot save the project block to \S*\\work\.block: not a project block \(16 bytes",
+     {"work.block": CHANGED.encode()}),
+    ("a save leaves a file named like its temporary file alone",
+     {"new.block.partial": NOTES}, ["--save-on-exit", "@new.block"], 0, None, {"new.block": DEFAULT_BLOCK}),
+    ("--project on a block opens it and saves it back the same",
+     {"shapes.block": SHAPES}, ["--project", "@shapes.block"], 0, None, {}),
+]
+
+# One case of each kind on the shipped 32-bit file: refused by run.sh, a
+# failure inside the preview reported by run.sh, success; the program's own
+# refusal before start-up and on exit.
+I686_RUN_CASES = ["--project on a text file refuses and keeps it",
+                  "a script that does not compile: the picture, the error, status 1",
+                  "--project on a new file saves the block there"]
+I686_HOST_CASES = ["--project on a text file refuses before start-up and keeps it",
+                   "a block changed to something else while it runs is not saved over"]
+
+
+class Failure(Exception):
+    pass
+
+
+def make_files(folder, files):
+    for name, content in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as file:
+            file.write(content(folder) if callable(content) else content)
+
+
+def read_files(folder):
+    found = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as file:
+                found[os.path.relpath(path, folder)] = file.read()
+    return found
+
+
+def check(folder, before, status, pattern, after, result, what):
+    seen = "exit status %d; terminal:\n%s" % (result.returncode, (result.stdout + result.stderr).strip())
+    if result.returncode != status:
+        raise Failure("expected exit status %d, got %s" % (status, seen))
+    lines = result.stderr.splitlines()
+    if pattern is not None:
+        matching = [line for line in lines if re.search(pattern, line)]
+        if len(matching) != 1:
+            raise Failure("expected one line on the terminal matching %r, found %d; %s" % (
+                pattern, len(matching), seen))
+    else:
+        complaints = [line for line in lines if re.match(r"(run\.sh|preview|rivo_host): ", line)]
+        if complaints:
+            raise Failure("expected no complaint; %s" % seen)
+    want = dict(before)
+    want.update(after)
+    found = read_files(folder)
+    for name in sorted(set(want) | set(found)):
+        if name not in found:
+            raise Failure("%s: missing afterwards (%s)" % (name, what))
+        if name not in want:
+            raise Failure("%s: appeared, %d bytes, unasked for (%s)" % (name, len(found[name]), what))
+        if want[name] is PNG:
+            if not found[name].startswith(b"\x89PNG"):
+                raise Failure("%s: not a PNG picture" % name)
+        elif found[name] != want[name]:
+            raise Failure("%s: %d bytes afterwards, expected %d bytes%s (%s)" % (
+                name, len(found[name]), len(want[name]),
+                " as before" if name in before and name not in after else "", what))
+
+
+def run_case(work, arch, kind, case):
+    name, files, arguments, status, pattern, after = case
+    folder = os.path.join(work, "%s-%s-%s" % (kind, arch, re.sub(r"\W+", "-", name)[:48]))
+    os.makedirs(folder)
+    make_files(folder, files)
+    before = read_files(folder)
+    if kind == "run":
+        command = ["bash", os.path.join(ROOT, "scripts", "run.sh"), "--" + arch, "--headless",
+                   "--screenshot", "shot.png"] + arguments
+        cwd = folder
+    else:
+        build = os.path.join(ROOT, "build", "win64" if arch == "x86_64" else "win32")
+        arguments = [wine_path(os.path.join(folder, a[1:])) if a.startswith("@") else a for a in arguments]
+        if "--lua" not in arguments:
+            arguments = ["--lua", wine_path(os.path.join(build, "fixtures", "lua51.dll"))] + arguments
+        command = ["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64" if arch == "x86_64" else "win32",
+                   os.path.join(build, "bin", "rivo_host.exe"), "--exit-when-idle"] + arguments
+        cwd = ROOT
+    try:
+        result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=600)
+    except subprocess.TimeoutExpired:
+        raise Failure("did not end within 600 s")
+    check(folder, before, status, pattern, after, result, " ".join(arguments))
+
+
+def main():
+    work, arches = sys.argv[1], sys.argv[2:] or ["x86_64"]
+    failed = passed = 0
+    for arch in arches:
+        for kind, cases, chosen in (("run", RUN_CASES, I686_RUN_CASES), ("host", HOST_CASES, I686_HOST_CASES)):
+            for case in cases:
+                if arch == "i686" and case[0] not in chosen:
+                    continue
+                # RIVO_TEST_ONLY=REGEX: only the cases whose name matches.
+                if not re.search(os.environ.get("RIVO_TEST_ONLY", ""), case[0]):
+                    continue
+                label = "%s %s: %s" % ("run.sh" if kind == "run" else "rivo_host", arch, case[0])
+                try:
+                    run_case(work, arch, kind, case)
+                    passed += 1
+                    print("ok:   %s" % label, flush=True)
+                except Failure as failure:
+                    failed += 1
+                    print("FAIL: %s\n      %s" % (label, str(failure).replace("\n", "\n      ")), flush=True)
+    print("run.sh and the preview on wrong input: %d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
