@@ -180,10 +180,11 @@ if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     preview_wine_setup
     [ -n "$output" ] && host_options+=(--output "$(wine_path "$output")")
     echo "opening the preview on $DISPLAY; close it to finish"
+    # Its stderr through show_reports, its stdout as it is; the program's
+    # exit status is the pipeline's (pipefail).
     status=0
-    bash scripts/wine-run.sh "$PREVIEW_WINE" "$bin/rivo_host.exe" "${host_options[@]}" \
-        "$(wine_path "$bin/rivo_grapheditor.auf")" 2> >(show_reports --all) || status=$?
-    wait $! 2>/dev/null || true
+    { bash scripts/wine-run.sh "$PREVIEW_WINE" "$bin/rivo_host.exe" "${host_options[@]}" \
+        "$(wine_path "$bin/rivo_grapheditor.auf")" 2>&1 1>&3 3>&- | show_reports --all; } 3>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         echo "run.sh: the preview met a failure (printed above); exit status $status" >&2
         exit 1
@@ -232,8 +233,7 @@ limit=120
 # The picture: the plug-in's window and the script's.
 windows=()
 for name in "$PLUGIN_WINDOW_NAME" "$SCRIPT_WINDOW_NAME"; do
-    window=$(wait_for_window "$limit" "$name" "$preview_pid")
-    [ -n "$window" ] || stop_early "its windows appeared"
+    window=$(wait_for_window "$limit" "$name" "$preview_pid") || stop_early "its windows appeared"
     windows+=("$window")
 done
 wait_for_frame "$limit" "$frame_file" "$preview_pid" || stop_early "the plug-in asked for a frame"

@@ -25,7 +25,8 @@ import shutil
 import subprocess
 import sys
 
-from preview_test import ROOT, block, wine_path
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from preview_test import ROOT, Failure, Preview, block, find_window, poll, read_output, wine_path, xdotool
 
 BLOCK_SIZE = 8448
 NOTES = b"my notes, keep me\n!"  # 19 bytes of someone's text
@@ -33,7 +34,12 @@ SHAPES = open(os.path.join(ROOT, "examples", "shapes.block"), "rb").read()
 DEFAULT_BLOCK = block({})        # every graph the diagonal, as after start-up
 BAD_SCRIPT = b"x = = 1\n"        # does not compile
 FAILING_SCRIPT = b'error("boom")\n'
-PNG = object()                   # in "after": a PNG picture, whatever its pixels
+
+
+def PNG(data):
+    """In "after": a picture, whatever its pixels (a test of the bytes may
+    stand for the bytes themselves)."""
+    return data.startswith(b"\x89PNG")
 
 
 def script_overwriting(name, text):
@@ -146,10 +152,6 @@ I686_HOST_CASES = ["--project on a text file refuses before start-up and keeps i
                    "a block changed to something else while it runs is not saved over"]
 
 
-class Failure(Exception):
-    pass
-
-
 def make_files(folder, files):
     for name, content in files.items():
         path = os.path.join(folder, name)
@@ -190,9 +192,9 @@ def check(folder, before, status, pattern, after, result, what):
             raise Failure("%s: missing afterwards (%s)" % (name, what))
         if name not in want:
             raise Failure("%s: appeared, %d bytes, unasked for (%s)" % (name, len(found[name]), what))
-        if want[name] is PNG:
-            if not found[name].startswith(b"\x89PNG"):
-                raise Failure("%s: not a PNG picture" % name)
+        if callable(want[name]):
+            if not want[name](found[name]):
+                raise Failure("%s: not what was expected: %r" % (name, found[name][:80]))
         elif found[name] != want[name]:
             raise Failure("%s: %d bytes afterwards, expected %d bytes%s (%s)" % (
                 name, len(found[name]), len(want[name]),
@@ -224,26 +226,106 @@ def run_case(work, arch, kind, case):
     check(folder, before, status, pattern, after, result, " ".join(arguments))
 
 
+def run_repeated_failures(work):
+    """A script that fails the same way on every frame, and an output that
+    cannot be written on any, are each reported once however many frames
+    run: keys on the plug-in window render frame after frame."""
+    folder = os.path.join(work, "host-x86_64-repeated-failures")
+    os.makedirs(folder)
+    runs = os.path.join(folder, "runs.txt")
+    script = os.path.join(folder, "again.lua")
+    with open(script, "w") as file:
+        file.write('runs = (runs or 0) + 1\nlocal f = assert(io.open([[%s]], "w"))\n'
+                   'f:write(runs)\nf:close()\nerror("same every time")\n' % wine_path(runs))
+    log = os.path.join(folder, "host.log")
+    preview = Preview(os.path.join(ROOT, "build", "win64"), log, "--script", wine_path(script),
+                      "--output", wine_path(os.path.join(folder, "no", "out.txt")))
+    try:
+        preview.wait_for_windows()
+
+        def count():
+            try:
+                return int(open(runs).read() or 0)
+            except (OSError, ValueError):
+                return 0
+        xdotool("windowfocus", "--sync", preview.plugin)
+        for key in ("Right", "Left", "Right"):
+            seen = count()
+            xdotool("key", key)
+            poll("a frame after %s" % key, lambda: (count() > seen, "%d runs" % count()))
+        xdotool("windowfocus", "--sync", preview.plugin, "key", "alt+F4")
+        status = preview.wait_for_exit()
+    finally:
+        preview.stop()
+    with open(log, encoding="utf-8", errors="replace") as file:
+        lines = file.read().splitlines()
+    for pattern in (r"^rivo_host: the script \S*\\again\.lua failed on frame \d+: again\.lua:5: same every time$",
+                    r"^rivo_host: cannot write the script's output to \S*\\no\\out\.txt$"):
+        matching = [line for line in lines if re.search(pattern, line)]
+        if len(matching) != 1:
+            raise Failure("after %d runs of the script, %d lines match %r; the program wrote:\n%s" % (
+                count(), len(matching), pattern, "\n".join(lines)))
+    if status != 1:
+        raise Failure("exit status %d, expected 1" % status)
+
+
+def run_interactive_failure(work):
+    """With a display the preview runs until closed; a script error is
+    printed once while it runs, and run.sh ends with status 1."""
+    folder = os.path.join(work, "run-x86_64-interactive")
+    os.makedirs(folder)
+    files = {"boom.lua": FAILING_SCRIPT, "shapes.block": SHAPES}
+    make_files(folder, files)
+    output = os.path.join(folder, "out.txt")
+    process = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "run.sh"), "--script", "boom.lua",
+                                "--project", "shapes.block", "--output", "out.txt"],
+                               cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        plugin = poll("the plug-in window", lambda: find_window(r" \[[0-9]+/64\]$"), 300)
+        # Closed the way a user closes it, once it has rendered and failed.
+        poll("the first frame", lambda: (read_output(output)["error"] is not None, read_output(output)))
+        xdotool("windowfocus", "--sync", plugin, "key", "alt+F4")
+        stdout, stderr = process.communicate(timeout=120)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+    check(folder, files, 1, r"^preview: the script \S*/boom\.lua failed on frame 1: boom\.lua:1: boom$",
+          {"out.txt": lambda data: b"error boom.lua:1: boom\n" in data}, result, "interactive")
+
+
 def main():
     work, arches = sys.argv[1], sys.argv[2:] or ["x86_64"]
-    failed = passed = 0
+    # RIVO_TEST_ONLY=REGEX: only the cases whose name matches.
+    only = os.environ.get("RIVO_TEST_ONLY", "")
+    results = []
+
+    def attempt(label, case):
+        if not re.search(only, label):
+            return
+        try:
+            case()
+            results.append(True)
+            print("ok:   %s" % label, flush=True)
+        except (Failure, subprocess.CalledProcessError) as failure:
+            results.append(False)
+            print("FAIL: %s\n      %s" % (label, str(failure).replace("\n", "\n      ")), flush=True)
+
     for arch in arches:
         for kind, cases, chosen in (("run", RUN_CASES, I686_RUN_CASES), ("host", HOST_CASES, I686_HOST_CASES)):
             for case in cases:
                 if arch == "i686" and case[0] not in chosen:
                     continue
-                # RIVO_TEST_ONLY=REGEX: only the cases whose name matches.
-                if not re.search(os.environ.get("RIVO_TEST_ONLY", ""), case[0]):
-                    continue
-                label = "%s %s: %s" % ("run.sh" if kind == "run" else "rivo_host", arch, case[0])
-                try:
-                    run_case(work, arch, kind, case)
-                    passed += 1
-                    print("ok:   %s" % label, flush=True)
-                except Failure as failure:
-                    failed += 1
-                    print("FAIL: %s\n      %s" % (label, str(failure).replace("\n", "\n      ")), flush=True)
-    print("run.sh and the preview on wrong input: %d passed, %d failed" % (passed, failed))
+                attempt("%s %s: %s" % ("run.sh" if kind == "run" else "rivo_host", arch, case[0]),
+                        lambda: run_case(work, arch, kind, case))
+        if arch == "x86_64":
+            attempt("rivo_host x86_64: failures repeated on every frame are reported once",
+                    lambda: run_repeated_failures(work))
+            attempt("run.sh x86_64 with a display: a script error printed, status 1",
+                    lambda: run_interactive_failure(work))
+    failed = results.count(False)
+    print("run.sh and the preview on wrong input: %d passed, %d failed" % (len(results) - failed, failed))
     return 1 if failed else 0
 
 
