@@ -105,7 +105,7 @@ RUN_CASES = [
 ]
 
 # The program on its own. Arguments "@name" are the Windows path of a file
-# in the case's folder.
+# in the case's folder, "%name" of one in the build's fixtures.
 HOST_CASES = [
     ("--project on a text file refuses before start-up and keeps it",
      {"notes.txt": NOTES}, ["--project", "@notes.txt"], 2,
@@ -129,6 +129,11 @@ HOST_CASES = [
     ("an output that cannot be written fails the run",
      {}, ["--output", "@no\\dir\\out.txt"], 1,
      r"^rivo_host: cannot write the script's output to \S*\\no\\dir\\out\.txt$", {}),
+    ("a plug-in that does not start fails the run",
+     {}, ["%refusing_plugin.auf"], 1,
+     r"^rivo_host: the plug-in did not start \(its start-up callback returned 0\)$", {}),
+    ("a plug-in file that is no plug-in fails the run",
+     {"notes.txt": NOTES}, ["@notes.txt"], 1, r"^rivo_host: cannot load the plug-in \S*\\notes\.txt$", {}),
     ("a Lua runtime named but missing fails the run",
      {}, ["--lua", "@missing.dll"], 1, r"^rivo_host: no Lua runtime, scripts are off: \S*\\missing\.dll$", {}),
     ("a block changed to something else while it runs is not saved over",
@@ -213,7 +218,8 @@ def run_case(work, arch, kind, case):
         cwd = folder
     else:
         build = os.path.join(ROOT, "build", "win64" if arch == "x86_64" else "win32")
-        arguments = [wine_path(os.path.join(folder, a[1:])) if a.startswith("@") else a for a in arguments]
+        places = {"@": folder, "%": os.path.join(build, "fixtures")}
+        arguments = [wine_path(os.path.join(places[a[0]], a[1:])) if a[:1] in places else a for a in arguments]
         if "--lua" not in arguments:
             arguments = ["--lua", wine_path(os.path.join(build, "fixtures", "lua51.dll"))] + arguments
         command = ["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64" if arch == "x86_64" else "win32",

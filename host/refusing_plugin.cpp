@@ -1,0 +1,21 @@
+// A plug-in whose start-up fails, as a plug-in's does when it cannot make
+// its window: for the preview's test that such a start is reported and not
+// taken for a success. It shows no message of its own, so that the test
+// needs no hand to close one.
+#include "filter_record.h"
+
+static int __cdecl RefuseToStart(HostFilterRecord *)
+{
+    return 0;
+}
+
+static HostFilterRecord record;
+
+extern "C" __declspec(dllexport) HostFilterRecord *__cdecl GetFilterTable(void)
+{
+    record.width = 512;
+    record.height = 256;
+    record.name = "refusing plug-in";
+    record.init = RefuseToStart;
+    return &record;
+}
