@@ -17,12 +17,12 @@ if not found or type(ffi) ~= "table" or type(jit) ~= "table" then
     return getvalue
 end
 
--- Volatile: each call reads the state and the table anew, so a loop sees an
--- edit made on another thread as the C function does; the compiler would
--- otherwise keep the first read of a graph's state for the whole loop.
-local layout = ffi.typeof("const volatile struct { " .. fields .. " } *")
+local layout = ffi.typeof("const struct { " .. fields .. " } *")
 local values = ffi.cast(layout, tables)
-local state, columns, beyond = values.state, values.columns, values.beyond
+local columns, beyond = values.columns, values.beyond
+-- The states are 0..2: read as int32_t they compare with current without a
+-- conversion to a double.
+local state = ffi.cast("const int32_t *", values.state)
 local scaled = ffi.cast("const double *", scale)
 local type = type
 
@@ -35,14 +35,21 @@ local type = type
 return function(index, t)
     if type(index) == "number" and type(t) == "number" then
         if index > -1 and index < 64 then
-            if state[index] == current then
-                -- t * 511 truncated toward zero: a column, or a position
-                -- beyond an edge; NaN and (-1, 0) are position 0.
-                local position = t * 511
-                if position >= 0 then
-                    if position < 512 then
-                        return scaled[columns[index][position]]
-                    end
+            -- t * 511 truncated toward zero: a column, or a position
+            -- beyond an edge; NaN and (-1, 0) are position 0.
+            local position = t * 511
+            if position >= 0 and position < 512 then
+                -- LuaJIT takes a read of the same address in every pass of
+                -- a loop as one read before it, and a state read once would
+                -- miss an edit made on another thread while the loop runs.
+                -- For a column, position * 0 is 0, but LuaJIT does not fold
+                -- it: the address depends on this call's t and the state is
+                -- read anew by every call.
+                if state[index + position * 0] == current then
+                    return scaled[columns[index][position]]
+                end
+            elseif state[index] == current then
+                if position >= 512 then
                     return scaled[beyond[index][1]]
                 elseif position <= -1 then
                     return scaled[beyond[index][0]]

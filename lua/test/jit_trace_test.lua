@@ -1,9 +1,11 @@
 -- Under LuaJIT: a numeric loop over t calling rivo_grapheditor.jit's getvalue
 -- compiles into one loop trace, with no stitch and no abort, as LuaJIT's own
 -- trace log (jit.v) shows; the same loop calling rivo.grapheditor.getvalue
--- stitches around the C call every time.
+-- stitches around the C call every time. And such a compiled loop sees an
+-- edit made on another thread while it runs.
 --
---   luajit jit_trace_test.lua DIR     DIR holds rivo_grapheditor.so
+--   luajit jit_trace_test.lua DIR     DIR holds rivo_grapheditor.so and
+--                                     rivo_grapheditor_bench.so
 
 local dir = assert(..., "usage: luajit jit_trace_test.lua DIR")
 assert(jit and pcall(require, "ffi"), "this test is for LuaJIT with its FFI")
@@ -58,4 +60,33 @@ if #problems > 0 then
     error(table.concat(problems, "\n") .. "\n--- trace log, second getvalue:\n" .. secondLog ..
           "--- trace log, first getvalue:\n" .. firstLog, 0)
 end
-print("rivo_grapheditor.jit's getvalue: one loop trace, no stitch, no abort; the first getvalue stitches")
+
+-- Graph 9 flat at value 0, its table current; 100 ms into the loop another
+-- thread makes it flat at 255. The loop must meet the new value: a state
+-- read once for the whole loop would keep it on the old table for ever.
+local bench = dir .. "/rivo_grapheditor_bench.so"
+local live = assert(package.loadlib(bench, "luaopen_rivo_grapheditor_jit"))().getvalue
+local shape = assert(package.loadlib(bench, "luaopen_bench_shape"))()
+local shapeLater = assert(package.loadlib(bench, "luaopen_bench_shape_later"))()
+assert(shape(9, 0, 255, 511, 255) == 2 and live(9, 0.5) == 0)
+local WATCH = [[
+local getvalue, limit = ...
+local band = bit.band
+for i = 1, limit do
+    if getvalue(9, band(i, 511) * (1 / 511)) ~= 0 then
+        return i
+    end
+end
+return 0
+]]
+local watch = assert(loadstring(WATCH, "=watch"))
+watch(live, 1000)  -- compiled before the edit is due
+local started = os.clock()
+assert(shapeLater(100, 9, 0))
+local seenAt = watch(live, 2 ^ 32)
+assert(seenAt > 0 and live(9, 0.5) == 1,
+    string.format("a compiled loop over the second getvalue did not see an edit made on another thread (%.1f s)",
+        os.clock() - started))
+
+print(string.format("rivo_grapheditor.jit's getvalue: one loop trace, no stitch, no abort; the first getvalue " ..
+    "stitches; a compiled loop saw another thread's edit after %d calls", seenAt))
