@@ -1,94 +1,160 @@
 #!/usr/bin/env bash
-# Benchmark, not a test: the cost of one getvalue call in lua5.1 and luajit,
-# measured side by side, with the cost of an empty loop subtracted:
-#   - getvalue on 2-, 8- and 32-point graphs and on a graph never shaped (as
-#     in a process where the plug-in never started);
+# Benchmark, not a test: the cost of one getvalue call, measured side by side
+# in one run, with the cost of an empty loop subtracted:
+#   - rivo.grapheditor.getvalue in lua5.1 and luajit on 2-, 8- and 32-point
+#     graphs and on a graph never shaped (as in a process where the plug-in
+#     never started);
 #   - the floor, getvalue(64, t): the same call, conversions and push without
-#     an evaluation, which no module can undercut;
+#     an evaluation, which no C API function can undercut;
 #   - pure-Lua evaluations of the same 32-point curve (a scan, a bisection
 #     and a 512-entry table), the best of which is what a script could do
-#     without the module.
-# Rounds alternate between the interpreters and each figure is the best
-# round's. Instructions per call under callgrind (lua5.1) follow; they hold
-# still on a busy machine where times do not. The ratios to the floor are
-# printed with their goals: at most 1.06 in instructions under lua5.1, at
-# most 1.10 in time under luajit. Last, what a change of a graph costs now
-# that the next read rebuilds its table (graph/value_tables_bench.cpp).
+#     without the module;
+#   - rivo_grapheditor.jit's getvalue under luajit against the first one, the
+#     512-entry table read and the empty loop, in a compiled loop and again
+#     with jit.off().
+# Rounds alternate between the interpreters. Every figure and every ratio is
+# the median over the rounds (a ratio is taken in each round, then the
+# median), so that one noisy round cannot flip a verdict. Instructions per
+# call under callgrind (lua5.1) follow; they hold still on a busy machine
+# where times do not. The ratios are printed with their goals: getvalue to
+# the floor at most 1.06 in instructions under lua5.1 and 1.10 in time under
+# luajit; rivo_grapheditor.jit's getvalue at most 1.0 times the table read,
+# both beyond the empty loop, in a compiled loop. Last, what a change of a
+# graph costs now that the next read rebuilds its table.
 # CALLS, ROUNDS and CG_CALLS change the sizes.
+#
+#   bench-lua.sh --wine   the same under Wine with LuaJIT's luajit.exe and
+#                         the x86_64 plug-in file (graphs never shaped there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 calls=${CALLS:-2000000}
 rounds=${ROUNDS:-9}
 cg_calls=${CG_CALLS:-100000}
-
-bash scripts/install-deps.sh
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/native -j2 --target rivo_grapheditor_bench value_tables_bench >/dev/null
-so=build/native/lua/rivo_grapheditor_bench.so
 bench=lua/bench/getvalue_bench.lua
-cases="empty floor getvalue_2 getvalue_8 getvalue_32 getvalue_unshaped lua_scan lua_bisect lua_table"
-
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-for ((r = 0; r < rounds; r++)); do
-    for interpreter in lua5.1 luajit; do
-        "$interpreter" "$bench" "$so" time "$calls" | sed "s/^/$interpreter\t/" >>"$out/times"
+if [ "${1:-}" = "--wine" ]; then
+    bash scripts/build-windows.sh x86_64 rivo_grapheditor luajit_lua51 >/dev/null
+    luajit_exe=build/win64/luajit-build/src/luajit.exe
+    plugin=build/win64/bin/rivo_grapheditor.auf
+    for ((r = 0; r < rounds; r++)); do
+        bash scripts/wine-run.sh win64 "$luajit_exe" "$bench" "$plugin" time "$calls" | tr -d '\r' |
+            sed "s/^/luajit\t/" >>"$out/times"
     done
-done
-for c in $cases; do
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null lua5.1 "$bench" "$so" count "$c" "$cg_calls" 2>&1 |
-        sed -n "s/.*Collected : \([0-9]*\).*/callgrind\t$c\t\1/p" >>"$out/times"
-done
+    interpreters="luajit"
+    where="Wine, luajit.exe and the x86_64 plug-in file"
+else
+    bash scripts/install-deps.sh
+    cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build/native -j2 --target rivo_grapheditor_bench value_tables_bench >/dev/null
+    so=build/native/lua/rivo_grapheditor_bench.so
+    for ((r = 0; r < rounds; r++)); do
+        for interpreter in lua5.1 luajit; do
+            "$interpreter" "$bench" "$so" time "$calls" | sed "s/^/$interpreter\t/" >>"$out/times"
+        done
+    done
+    for c in empty floor getvalue_2 getvalue_8 getvalue_32 getvalue_unshaped lua_scan lua_bisect lua_table; do
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null lua5.1 "$bench" "$so" count "$c" "$cg_calls" 2>&1 |
+            sed -n "s/.*Collected : \([0-9]*\).*/callgrind\t$c\t\1/p" >>"$out/times"
+    done
+    interpreters="lua5.1 luajit"
+    where="Linux"
+fi
 
-awk -v calls="$calls" -v rounds="$rounds" -v cg_calls="$cg_calls" -F '\t' '
+awk -v calls="$calls" -v cg_calls="$cg_calls" -v interpreters="$interpreters" -v where="$where" -F '\t' '
     $1 == "callgrind" { ir[$2] = $3; next }
-    !(($1, $2) in best) || $3 < best[$1, $2] { best[$1, $2] = $3 }
-    function ns(interp, c) { return (best[interp, c] - best[interp, "empty"]) / calls * 1e9 }
-    function per(c) { return (ir[c] - ir["empty"]) / cg_calls }
-    function val(f, c) { return f == "ir" ? per(c) : ns(f, c) }
-    function mark(ratio, goal) { return ratio <= goal ? "met" : "NOT MET" }
-    # The fastest pure-Lua case for "lua5.1", "luajit" or "ir".
-    function bestlua(f,    k, c, name) {
-        split("lua_scan lua_bisect lua_table", names, " ")
-        for (k = 1; k <= 3; k++) {
-            c = names[k]
-            if (name == "" || val(f, c) < val(f, name))
-                name = c
+    { k = ++n[$1, $2]; v[$1, $2, k] = $3; if (k > rounds) rounds = k; has[$1, $2] = 1 }
+    function median(list, count,    i, j, x) {
+        for (i = 2; i <= count; i++) {
+            x = list[i]
+            for (j = i - 1; j >= 1 && list[j] > x; j--) list[j + 1] = list[j]
+            list[j + 1] = x
         }
-        return name
+        return count % 2 ? list[(count + 1) / 2] : (list[count / 2] + list[count / 2 + 1]) / 2
     }
+    function emptyOf(c) { return c ~ /@interp$/ ? "empty@interp" : "empty" }
+    # ns per call beyond the empty loop, median of the rounds.
+    function ns(f, c,    k, list, e) {
+        e = emptyOf(c)
+        for (k = 1; k <= n[f, c]; k++) list[k] = (v[f, c, k] - v[f, e, k]) / calls * 1e9
+        return median(list, n[f, c])
+    }
+    function raw(f, c,    k, list) {
+        for (k = 1; k <= n[f, c]; k++) list[k] = v[f, c, k] / calls * 1e9
+        return median(list, n[f, c])
+    }
+    # a / b, both beyond the empty loop, taken per round; the median.
+    function ratio(f, a, b,    k, list, e) {
+        e = emptyOf(a)
+        for (k = 1; k <= n[f, a]; k++) list[k] = (v[f, a, k] - v[f, e, k]) / (v[f, b, k] - v[f, e, k])
+        return median(list, n[f, a])
+    }
+    function per(c) { return (ir[c] - ir["empty"]) / cg_calls }
+    function mark(r, goal) { return r <= goal ? "met" : "NOT MET" }
+    function cell(f, c) { return has[f, c] ? sprintf("%10.2f", ns(f, c)) : sprintf("%10s", "-") }
     END {
         label["floor"] = "floor: getvalue(64, t)"
         label["getvalue_2"] = "getvalue, 2-point graph"
         label["getvalue_8"] = "getvalue, 8-point graph"
         label["getvalue_32"] = "getvalue, 32-point graph"
         label["getvalue_unshaped"] = "getvalue, graph never shaped"
+        label["jit_2"] = "jit getvalue, 2-point graph"
+        label["jit_8"] = "jit getvalue, 8-point graph"
+        label["jit_32"] = "jit getvalue, 32-point graph"
+        label["jit_unshaped"] = "jit getvalue, graph never shaped"
         label["lua_scan"] = "pure Lua, 32 points: scan"
         label["lua_bisect"] = "pure Lua, 32 points: bisection"
         label["lua_table"] = "pure Lua, 32 points: 512-entry table"
-        n = split("floor getvalue_2 getvalue_8 getvalue_32 getvalue_unshaped lua_scan lua_bisect lua_table", order, " ")
+        m = split("floor getvalue_2 getvalue_8 getvalue_32 getvalue_unshaped jit_2 jit_8 jit_32 jit_unshaped lua_scan lua_bisect lua_table", order, " ")
+        lua51 = interpreters ~ /lua5.1/
 
-        printf "ns per call, best of %d rounds of %d calls, empty loop subtracted; instructions per call\n", rounds, calls
-        printf "in lua5.1 under callgrind (%d calls, empty loop subtracted)\n", cg_calls
-        printf "%-38s %10s %10s %14s\n", "", "lua5.1 ns", "luajit ns", "lua5.1 instr"
-        printf "%-38s %10.2f %10.2f %14s\n", "(empty loop, subtracted)", best["lua5.1", "empty"] / calls * 1e9, best["luajit", "empty"] / calls * 1e9, "-"
-        for (k = 1; k <= n; k++)
-            printf "%-38s %10.2f %10.2f %14.1f\n", label[order[k]], ns("lua5.1", order[k]), ns("luajit", order[k]), per(order[k])
+        printf "%s: ns per call, median of %d rounds of %d calls, empty loop subtracted", where, rounds, calls
+        if (lua51) printf "; instructions per call\nin lua5.1 under callgrind (%d calls, empty loop subtracted)", cg_calls
+        printf "\n%-38s %10s %10s %16s %14s\n", "", "lua5.1 ns", "luajit ns", "luajit jit.off", "lua5.1 instr"
+        printf "%-38s %10s %10.2f %16.2f %14s\n", "(empty loop, subtracted)", lua51 ? sprintf("%10.2f", raw("lua5.1", "empty")) : "-", raw("luajit", "empty"), raw("luajit", "empty@interp"), "-"
+        for (k = 1; k <= m; k++) {
+            c = order[k]
+            if (!has["luajit", c]) continue
+            printf "%-38s %s %s %16s %14s\n", label[c], cell("lua5.1", c), cell("luajit", c), has["luajit", c "@interp"] ? sprintf("%16.2f", ns("luajit", c "@interp")) : "-", (c in ir) ? sprintf("%14.1f", per(c)) : "-"
+        }
 
+        printf "\nrivo_grapheditor.jit under luajit: getvalue and the table read beyond the empty loop\n"
+        printf "%-30s %9s %9s %9s %9s %12s %-12s %12s %12s\n", "compiled loop (ns)", "jit", "getvalue", "table", "empty", "jit / table", " goal", "getvalue /", "jit.off: jit"
+        printf "%-30s %9s %9s %9s %9s %12s %-12s %12s %12s\n", "", "", "", "", "", "", "", "table", "/ getvalue"
+        split("2 8 32 unshaped", graphs, " ")
+        for (k = 1; k <= 4; k++) {
+            g = graphs[k]
+            if (!has["luajit", "jit_" g]) continue
+            rj = ratio("luajit", "jit_" g, "lua_table")
+            printf "%-30s %9.2f %9.2f %9.2f %9.2f %12.3f %-12s %12.3f %12.3f\n", substr(label["jit_" g], 15), ns("luajit", "jit_" g), ns("luajit", "getvalue_" g), ns("luajit", "lua_table"), raw("luajit", "empty"), rj, " <= 1.0 " mark(rj, 1.0), ratio("luajit", "getvalue_" g, "lua_table"), ratio("luajit", "jit_" g "@interp", "getvalue_" g "@interp")
+        }
+        printf "(with jit.off(), ns: table %.2f, empty loop %.2f)\n", ns("luajit", "lua_table@interp"), raw("luajit", "empty@interp")
+
+        if (!lua51) exit
         printf "\ngetvalue / floor, side by side in this run, with the goals\n"
         printf "%-30s %12s %15s %-16s %12s %-16s\n", "", "lua5.1 time", "lua5.1 instr", " goal", "luajit time", " goal"
         for (k = 2; k <= 5; k++) {
             c = order[k]
-            ri = per(c) / per("floor"); rj = ns("luajit", c) / ns("luajit", "floor")
-            printf "%-30s %12.3f %15.3f %-16s %12.3f %-16s\n", substr(label[c], 11), ns("lua5.1", c) / ns("lua5.1", "floor"), ri, " <= 1.06 " mark(ri, 1.06), rj, " <= 1.10 " mark(rj, 1.10)
+            ri = per(c) / per("floor"); rj = ratio("luajit", c, "floor")
+            printf "%-30s %12.3f %15.3f %-16s %12.3f %-16s\n", substr(label[c], 11), ratio("lua5.1", c, "floor"), ri, " <= 1.06 " mark(ri, 1.06), rj, " <= 1.10 " mark(rj, 1.10)
         }
         printf "(lua5.1 is judged by instructions, which hold still; its time is shown beside them)\n"
 
-        bl = bestlua("lua5.1"); bj = bestlua("luajit"); bi = bestlua("ir")
-        printf "\nbest pure Lua / getvalue, 32-point graph: lua5.1 time %.2f (%s), instr %.2f (%s); luajit time %.2f (%s)\n", ns("lua5.1", bl) / ns("lua5.1", "getvalue_32"), substr(bl, 5), per(bi) / per("getvalue_32"), substr(bi, 5), ns("luajit", bj) / ns("luajit", "getvalue_32"), substr(bj, 5)
+        split("lua_scan lua_bisect lua_table", names, " ")
+        for (f in interp) delete interp[f]
+        bl = ""; bj = ""; bi = ""
+        for (k = 1; k <= 3; k++) {
+            c = names[k]
+            if (bl == "" || ns("lua5.1", c) < ns("lua5.1", bl)) bl = c
+            if (bj == "" || ns("luajit", c) < ns("luajit", bj)) bj = c
+            if (bi == "" || per(c) < per(bi)) bi = c
+        }
+        printf "\nbest pure Lua / getvalue, 32-point graph: lua5.1 time %.2f (%s), instr %.2f (%s); luajit time %.2f (%s)\n", ratio("lua5.1", bl, "getvalue_32"), substr(bl, 5), per(bi) / per("getvalue_32"), substr(bi, 5), ratio("luajit", bj, "getvalue_32"), substr(bj, 5)
     }
 ' "$out/times"
 
-echo
-build/native/graph/value_tables_bench "$rounds"
+if [ "${1:-}" != "--wine" ]; then
+    echo
+    build/native/graph/value_tables_bench "$rounds"
+fi

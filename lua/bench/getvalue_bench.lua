@@ -8,13 +8,20 @@
 --
 -- SO is rivo_grapheditor_bench.so: the module plus bench_shape, so that a
 -- graph here can have 32 points. Every mode does the same set-up, so runs of
--- different cases differ only in their loop.
+-- different cases differ only in their loop. SO may also be a file without
+-- bench_shape (the plug-in file under Wine): then every graph is never shaped
+-- and only the cases of never-shaped graphs, the table and the loops run.
+--
+-- Under LuaJIT, "time" runs every case twice: compiled, then with jit.off()
+-- (names ending in "@interp"). jit_* are rivo_grapheditor.jit's getvalue.
 
 local so, mode = ...
 assert(so and (mode == "time" or mode == "count"), "usage: getvalue_bench.lua SO time N | count CASE N")
 
 local getvalue = assert(package.loadlib(so, "luaopen_rivo_grapheditor"))().getvalue
-local shape = assert(package.loadlib(so, "luaopen_bench_shape"))()
+local jitGetvalue = assert(package.loadlib(so, "luaopen_rivo_grapheditor_jit"))().getvalue
+local openShape = package.loadlib(so, "luaopen_bench_shape")
+local shape = openShape and openShape()
 
 -- Graph 3 is never shaped: as in a process where the plug-in never started,
 -- its count is 0 and it reads as the rising diagonal.
@@ -47,9 +54,11 @@ local flat = {}
 for i = 1, n do
     flat[2 * i - 1], flat[2 * i] = xs[i], ys[i]
 end
-assert(shape(FULL, unpack(flat)) == 32)
-assert(shape(TWO, 0, 255, 511, 0) == 2)
-assert(shape(EIGHT, 0, 200, 40, 10, 100, 250, 170, 90, 260, 180, 330, 0, 420, 255, 511, 30) == 8)
+if shape then
+    assert(shape(FULL, unpack(flat)) == 32)
+    assert(shape(TWO, 0, 255, 511, 0) == 2)
+    assert(shape(EIGHT, 0, 200, 40, 10, 100, 250, 170, 90, 260, 180, 330, 0, 420, 255, 511, 30) == 8)
+end
 
 -- What a script author would write instead of getvalue, each giving exactly
 -- getvalue's results for t in 0..1. Lua 5.1 has no integer type: x - x % 1
@@ -102,34 +111,52 @@ local function lookup(_, t)
     return lut[p - p % 1 + 1]
 end
 
--- The argument walks over 0..1 so that every segment is hit; the empty loop
--- walks the same way, and its cost is what the report subtracts.
-local STEP = 0.6180339887498949
+-- The argument walks over the columns 0..511 in turn, computed from the loop
+-- counter so that no branch and no chain of additions from one pass to the
+-- next sets the pace; the empty loop walks the same way, and its cost is
+-- what the report subtracts. Under LuaJIT the counter is masked with
+-- bit.band (which compiles to one instruction); Lua 5.1 takes % 512.
+local STEP = 1 / 511
+local COLUMN = bit and "band(i, 511)" or "i %% 512"
 local BODY = [[
 local calls, f, index = ...
-local s, t = 0, 0
-for _ = 1, calls do
-    t = t + %s
-    if t >= 1 then t = t - 1 end
+local band = bit and bit.band
+local s = 0
+for i = 1, calls do
+    local t = ]] .. COLUMN .. [[ * %s
     s = s + %s
 end
 return s
 ]]
 local function loop(call)
-    return assert(loadstring(string.format(BODY, STEP, call)))
+    return assert(loadstring(string.format(BODY, string.format("%.17g", STEP), call)))
 end
 
-local cases = {
-    {"empty", loop("t")},
-    {"getvalue_2", loop("f(index, t)"), getvalue, TWO},
-    {"getvalue_8", loop("f(index, t)"), getvalue, EIGHT},
-    {"getvalue_32", loop("f(index, t)"), getvalue, FULL},
-    {"getvalue_unshaped", loop("f(index, t)"), getvalue, UNSHAPED},
-    {"floor", loop("f(index, t)"), getvalue, OUTSIDE},
-    {"lua_scan", loop("f(index, t)"), scan, FULL},
-    {"lua_bisect", loop("f(index, t)"), bisect, FULL},
-    {"lua_table", loop("f(index, t)"), lookup, FULL},
-}
+local function allCases()
+    local list = {
+        {"empty", loop("t")},
+        {"getvalue_unshaped", loop("f(index, t)"), getvalue, UNSHAPED},
+        {"jit_unshaped", loop("f(index, t)"), jitGetvalue, UNSHAPED},
+        {"floor", loop("f(index, t)"), getvalue, OUTSIDE},
+        {"lua_table", loop("f(index, t)"), lookup, FULL},
+    }
+    if shape then
+        for _, c in ipairs({
+            {"getvalue_2", loop("f(index, t)"), getvalue, TWO},
+            {"getvalue_8", loop("f(index, t)"), getvalue, EIGHT},
+            {"getvalue_32", loop("f(index, t)"), getvalue, FULL},
+            {"jit_2", loop("f(index, t)"), jitGetvalue, TWO},
+            {"jit_8", loop("f(index, t)"), jitGetvalue, EIGHT},
+            {"jit_32", loop("f(index, t)"), jitGetvalue, FULL},
+            {"lua_scan", loop("f(index, t)"), scan, FULL},
+            {"lua_bisect", loop("f(index, t)"), bisect, FULL},
+        }) do
+            list[#list + 1] = c
+        end
+    end
+    return list
+end
+local cases = allCases()
 
 -- The same curve, or the comparison means nothing.
 local t = 0
@@ -137,25 +164,35 @@ for k = 0, 4096 + 2000 do
     if k <= 4096 then
         t = k / 4096
     else
-        t = t + STEP
-        if t >= 1 then t = t - 1 end
+        t = (k % 512) * STEP
     end
     local want = getvalue(FULL, t)
-    for _, f in ipairs({scan, bisect, lookup}) do
-        assert(f(FULL, t) == want, "pure Lua differs from getvalue at t = " .. t)
+    for _, f in ipairs({scan, bisect, lookup, jitGetvalue}) do
+        assert(not shape or f(FULL, t) == want, "pure Lua or jit differs from getvalue at t = " .. t)
     end
     local diagonal = math.floor(math.floor(511 * t) * 255 / 511) / 255
-    assert(getvalue(TWO, t) == diagonal)
-    assert(getvalue(UNSHAPED, t) == diagonal)
+    assert(getvalue(TWO, t) == diagonal and jitGetvalue(TWO, t) == diagonal)
+    assert(getvalue(UNSHAPED, t) == diagonal and jitGetvalue(UNSHAPED, t) == diagonal)
     assert(getvalue(OUTSIDE, t) == t)
 end
 
 if mode == "time" then
     local calls = assert(tonumber(select(3, ...)))
-    for _, c in ipairs(cases) do
-        local start = os.clock()
-        c[2](calls, c[3], c[4])
-        print(c[1], os.clock() - start)
+    local function run(list, suffix)
+        for _, c in ipairs(list) do
+            local start = os.clock()
+            c[2](calls, c[3], c[4])
+            print(c[1] .. suffix, os.clock() - start)
+        end
+    end
+    run(cases, "")
+    if jit then
+        -- The same loops in LuaJIT's interpreter, made anew after jit.off()
+        -- so that no compiled code of the runs above is entered.
+        jit.off()
+        jit.flush()
+        run(allCases(), "@interp")
+        jit.on()
     end
 else
     local name, calls = select(3, ...), assert(tonumber(select(4, ...)))
