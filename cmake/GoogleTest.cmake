@@ -16,3 +16,12 @@ function(rivo_add_gtest target)
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
     endif()
 endfunction()
+
+# GoogleTest with a main that fails a run in which no test ran
+# (cmake/gtest_run.h); programs with a main of their own link rivo_gtest and
+# call RunAllTestsRequiringOne.
+add_library(rivo_gtest INTERFACE)
+target_include_directories(rivo_gtest INTERFACE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(rivo_gtest INTERFACE GTest::gtest)
+add_library(rivo_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/gtest_main.cpp)
+target_link_libraries(rivo_gtest_main PUBLIC rivo_gtest)

@@ -15,6 +15,7 @@ bool BindLuaApi(HMODULE library, LuaApi *lua, std::string *missing)
     Bind(library, "luaL_newstate", &lua->newstate, missing);
     Bind(library, "luaL_openlibs", &lua->openlibs, missing);
     Bind(library, "luaL_loadstring", &lua->loadstring, missing);
+    Bind(library, "luaL_loadfile", &lua->loadfile, missing);
     Bind(library, "lua_pushstring", &lua->pushstring, missing);
     Bind(library, "lua_pushnumber", &lua->pushnumber, missing);
     Bind(library, "lua_pushinteger", &lua->pushinteger, missing);
@@ -22,7 +23,6 @@ bool BindLuaApi(HMODULE library, LuaApi *lua, std::string *missing)
     Bind(library, "lua_getfield", &lua->getfield, missing);
     Bind(library, "lua_pcall", &lua->pcall, missing);
     Bind(library, "lua_tonumber", &lua->tonumber, missing);
-    Bind(library, "lua_tointeger", &lua->tointeger, missing);
     Bind(library, "lua_tolstring", &lua->tolstring, missing);
     Bind(library, "lua_gettop", &lua->gettop, missing);
     Bind(library, "lua_settop", &lua->settop, missing);

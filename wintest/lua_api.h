@@ -14,6 +14,7 @@ struct LuaApi {
     lua_State *(*newstate)();
     void (*openlibs)(lua_State *L);
     int (*loadstring)(lua_State *L, const char *chunk);
+    int (*loadfile)(lua_State *L, const char *path);
     void (*pushstring)(lua_State *L, const char *s);
     void (*pushnumber)(lua_State *L, double n);
     void (*pushinteger)(lua_State *L, ptrdiff_t n);  // lua_Integer is ptrdiff_t
@@ -21,7 +22,6 @@ struct LuaApi {
     void (*getfield)(lua_State *L, int index, const char *k);
     int (*pcall)(lua_State *L, int nargs, int nresults, int errfunc);
     double (*tonumber)(lua_State *L, int index);
-    ptrdiff_t (*tointeger)(lua_State *L, int index);
     const char *(*tolstring)(lua_State *L, int index, size_t *len);
     int (*gettop)(lua_State *L);
     void (*settop)(lua_State *L, int index);

@@ -282,11 +282,13 @@ TEST_F(LuaTest, GetValueReadsTheColumnOfIeeeDoubleArithmeticWhateverTheX87Precis
     lua.close(L);
 }
 
-// The index is the runtime's own integer conversion of the argument, then
-// compared with 0..63 in the width of lua_Integer: 64 bits in the x86_64
-// build, where 2^32 + 5 is no graph; 32 bits in the i686 file, where the
-// runtime has already narrowed it (Lua 5.1 rounds and keeps the low 32 bits:
-// graph 5).
+// The index is the runtime's own integer conversion of the argument (scripts
+// and saved work may rely on it), compared with 0..63 in the width of
+// lua_Integer. In the x86_64 build that is 64 bits and both runtimes
+// truncate toward zero. In the i686 file it is 32 bits: Lua 5.1's lua51.dll
+// rounds to nearest and keeps the low 32 bits (of the sum with 1.5 x 2^52),
+// LuaJIT's truncates and gives -2^31 for anything beyond 32 bits. The
+// expected graphs are written out for each; -1 is no graph (t comes back).
 TEST_F(LuaTest, GetValueTakesTheIndexAsTheRuntimeConvertsIt)
 {
     GraphSet set = SaveBlock();
@@ -297,22 +299,38 @@ TEST_F(LuaTest, GetValueTakesTheIndexAsTheRuntimeConvertsIt)
     lua_State *L = NewStateWithModule(lua);
     ASSERT_NE(L, nullptr);
 
-    const double t = 0.3;
-    const double diagonal = kScale.of[ExactPosition(t) * 255 / 511];
-    const double indices[] = {5,           5.25,        63.9,        -0.9,     64.5,
-                              4294967296.0 + 5, 4294967296.0, -4294967296.0 + 5, 2147483648.0,
-                              -2147483648.0, -2147483649.0, 9007199254740992.0, 1e300};
-    for (double index : indices) {
-        lua.pushnumber(L, index);
-        ptrdiff_t converted = lua.tointeger(L, -1);
-        lua.settop(L, 0);
-        double want = converted < 0 || converted > 63 ? t : converted == 5 ? kScale.of[200] : diagonal;
-        EXPECT_EQ(CallGetValue(lua, L, index, t), want)
-            << "index " << index << ", which the runtime converts to " << (long long)converted;
-    }
+    struct IndexCase {
+        double index;
+        int graph64, graphLua51At32, graphLuaJitAt32;
+    } const cases[] = {
+        {5, 5, 5, 5},
+        {5.25, 5, 5, 5},
+        {5.5, 5, 6, 5},
+        {4.5, 4, 4, 4},  // ties to even
+        {63.9, 63, -1, 63},
+        {-0.9, 0, -1, 0},
+        {64.5, -1, -1, -1},
+        {4294967296.0 + 5, -1, 5, -1},
+        {4294967296.0, -1, 0, -1},
+        {-4294967296.0 + 5, -1, 5, -1},
+        {2147483648.0, -1, -1, -1},
+        {-2147483648.0, -1, -1, -1},
+        {-2147483649.0, -1, -1, -1},
+        {9007199254740992.0, -1, 0, -1},
+        {1e300, -1, -1, -1},
+    };
 #ifdef _WIN64
-    EXPECT_EQ(CallGetValue(lua, L, 4294967296.0 + 5, t), t);
+    const bool wide = true;
+#else
+    const bool wide = false;
 #endif
+    const bool luaJit = LuaFixtureName() == L"luajit";
+    const double t = 0.3;  // position 153: the diagonal's value 76
+    for (const IndexCase &c : cases) {
+        int graph = wide ? c.graph64 : luaJit ? c.graphLuaJitAt32 : c.graphLua51At32;
+        double want = graph < 0 ? t : graph == 5 ? kScale.of[200] : kScale.of[76];
+        EXPECT_EQ(CallGetValue(lua, L, c.index, t), want) << "index " << c.index << ": graph " << graph;
+    }
     lua.close(L);
 }
 

@@ -3,6 +3,7 @@
 // Usage: rivo_windows_test [gtest options] [PLUGIN]
 #include <stdlib.h>
 
+#include "gtest_run.h"
 #include "support.h"
 
 void RegisterEndOfLifeTests();
@@ -19,5 +20,5 @@ int main(int argc, char **argv)
     // Registered here, after every test defined with TEST/TEST_F, so that
     // they run last: they end the plug-in's life in this process.
     RegisterEndOfLifeTests();
-    return RUN_ALL_TESTS();
+    return RunAllTestsRequiringOne();
 }

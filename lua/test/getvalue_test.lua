@@ -1,25 +1,35 @@
 -- The module as scripts see it: loading into rivo.grapheditor and getvalue's
 -- values, in whichever interpreter runs this file.
 --
---   lua5.1 getvalue_test.lua DIR     DIR holds rivo_grapheditor.so
---   luajit getvalue_test.lua DIR
+--   lua5.1 getvalue_test.lua FILE [BITS]   FILE: rivo_grapheditor.so, or the
+--   luajit getvalue_test.lua FILE [BITS]   plug-in file rivo_grapheditor.auf
 --
--- A program that embeds Lua may run it without DIR after putting the entry in
--- package.preload; the package.loadlib cases are then left out.
+-- BITS is the width of the runtime's lua_Integer (64 when not given): an
+-- index is read with the runtime's own integer conversion, so a few values
+-- differ between runtimes and widths, and each has its expected numbers.
+-- On Windows wintest/lua_run.cpp runs this file in each lua51.dll fixture.
+-- A program that embeds Lua may run it without arguments after putting the
+-- entry in package.preload; the package.loadlib cases are then left out.
 -- Every graph must be as in a process where the plug-in never started (count
 -- 0): each then evaluates as the rising diagonal.
--- Any failure ends the run with an error that lists every failing case.
+-- Any failure ends the run with an error that lists every failing case; a
+-- run that passes returns the number of cases it checked.
 
-local dir = ...
+local file, bits = ...
 local MODULE = "rivo_grapheditor"
 local ENTRY = "luaopen_rivo_grapheditor"
+local RUNTIME = jit and "LuaJIT" or "Lua 5.1"
+local INTEGER_BITS = tonumber(bits) or 64
+assert(INTEGER_BITS == 32 or INTEGER_BITS == 64, "BITS is 32 or 64, not " .. tostring(bits))
 
-if dir then
-    package.cpath = dir .. "/?.so"
+if file then
+    -- A template without "?" names the file itself.
+    package.cpath = file
 end
 package.path = ""
 
 local failures = {}
+local checked = 0
 
 local function fail(message)
     error(message, 0)
@@ -59,6 +69,7 @@ local function run(name, body)
     package.loaded[MODULE] = nil
     local ok, err = pcall(body)
     setmetatable(_G, nil)
+    checked = checked + 1
     if not ok then
         failures[#failures + 1] = name .. ": " .. tostring(err)
     end
@@ -192,9 +203,9 @@ run("getvalue stored through grapheditor's __newindex", function()
     check(type(stored.getvalue) == "function", "__newindex saw " .. keys(stored))
 end)
 
-if dir then
+if file then
     run("package.loadlib gives the entry, which returns grapheditor whatever it is passed", function()
-        local open, err = package.loadlib(dir .. "/" .. MODULE .. ".so", ENTRY)
+        local open, err = package.loadlib(file, ENTRY)
         check(open, "loadlib: " .. tostring(err))
         local ge = open()
         check(rivo.grapheditor == ge, "the entry's value is not rivo.grapheditor")
@@ -218,6 +229,7 @@ local values = {
     {0, 0, n = 2, want = 0},
     {0, 0.5, n = 2, want = diagonalAtHalf},
     {0, 0.0019, n = 2, want = 0},   -- position 0.97 truncates to 0
+    {0, 2.75 / 511, n = 2, want = 0},  -- position 2 (value 0), not 3 (value 1)
     {0, -0.5, n = 2, want = 0},     -- before the first point
     {0, 2, n = 2, want = 1},        -- past the last point
     {63, 0.5, n = 2, want = diagonalAtHalf},
@@ -248,10 +260,6 @@ local values = {
     {" 5 ", 0.3, n = 2, want = diagonalAt03},
     {0, "0.5", n = 2, want = diagonalAtHalf},
     {0, " 1 ", n = 2, want = 1},
-    -- the index truncates toward zero
-    {63.9, 0.3, n = 2, want = diagonalAt03},
-    {-0.9, 0.3, n = 2, want = diagonalAt03},
-    {64.5, 0.3, n = 2, want = 0.3},
     -- hostile t: NaN at position 0, the rest saturating
     {0, nan, n = 2, want = 0},
     {0, inf, n = 2, want = 1},
@@ -262,24 +270,40 @@ local values = {
     {0, -2 ^ 31 / 511, n = 2, want = 0},
     {0, 5e-324, n = 2, want = 0},
     {0, -0.0, n = 2, want = 0},
-    -- hostile indices: compared before any narrowing, so nothing wraps
-    -- into 0..63 (these convert to the most negative integer or stay wide).
-    -- That holds where lua_Integer is 64 bits, as in every build that runs
-    -- this file; the Windows suite checks the 32-bit file's narrowing.
-    {2 ^ 32 + 5, 0.3, n = 2, want = 0.3},
-    {2 ^ 32, 0.3, n = 2, want = 0.3},
-    {-2 ^ 32 + 5, 0.3, n = 2, want = 0.3},
-    {2 ^ 31, 0.3, n = 2, want = 0.3},
-    {-2 ^ 31, 0.3, n = 2, want = 0.3},
-    {2 ^ 53, 0.3, n = 2, want = 0.3},
-    {2 ^ 63, 0.3, n = 2, want = 0.3},
-    {1e300, 0.3, n = 2, want = 0.3},
-    {-1e300, 0.3, n = 2, want = 0.3},
-    {inf, 0.3, n = 2, want = 0.3},
-    {-inf, 0.3, n = 2, want = 0.3},
-    {nan, 0.3, n = 2, want = 0.3},
-    {nan, nan, n = 2, want = nan},
 }
+
+-- The index is the runtime's own conversion of the number to lua_Integer
+-- (scripts and saved work may rely on it), compared with 0..63 in that width.
+-- With 64 bits both runtimes truncate toward zero, and every number beyond
+-- the range stays beyond it. With 32 bits (the i686 file) Lua 5.1 rounds to
+-- nearest and keeps the low 32 bits of the sum with 1.5 * 2^52, so 63.9 is 64
+-- and no graph, 2^32 + 5 is graph 5 and infinity and NaN are graph 0, while
+-- LuaJIT truncates and turns whatever lies beyond 32 bits into -2^31.
+-- D: a graph's value at t = 0.3 (every graph is the diagonal); T: t back.
+local D, T = diagonalAt03, 0.3
+local indexCases = {
+    --                      64 bits  Lua 5.1, 32  LuaJIT, 32
+    {63.9, 0.3,             D,       T,           D},
+    {64.5, 0.3,             T,       T,           T},  -- 64 rounding to even
+    {-0.9, 0.3,             D,       T,           D},
+    {2 ^ 32 + 5, 0.3,       T,       D,           T},
+    {2 ^ 32, 0.3,           T,       D,           T},
+    {-2 ^ 32 + 5, 0.3,      T,       D,           T},
+    {2 ^ 31, 0.3,           T,       T,           T},
+    {-2 ^ 31, 0.3,          T,       T,           T},
+    {2 ^ 53, 0.3,           T,       D,           T},
+    {2 ^ 63, 0.3,           T,       D,           T},
+    {1e300, 0.3,            T,       T,           T},
+    {-1e300, 0.3,           T,       T,           T},
+    {inf, 0.3,              T,       D,           T},
+    {-inf, 0.3,             T,       D,           T},
+    {nan, 0.3,              T,       D,           T},
+    {nan, nan,              nan,     0,           nan},
+}
+local column = INTEGER_BITS == 64 and 3 or RUNTIME == "Lua 5.1" and 4 or 5
+for _, c in ipairs(indexCases) do
+    values[#values + 1] = {c[1], c[2], n = 2, want = c[column]}
+end
 
 local function describe(c)
     local parts = {}
@@ -293,6 +317,7 @@ run("getvalue on the diagonal and on hostile arguments", function()
     local getvalue = load().getvalue
     local wrong = {}
     for _, c in ipairs(values) do
+        checked = checked + 1
         local results = {getvalue(unpack(c, 1, c.n))}
         local got = results[1]
         if #results ~= 1 or type(got) ~= "number" or not same(got, c.want) then
@@ -326,4 +351,6 @@ end)
 if #failures > 0 then
     error(#failures .. " failing:\n" .. table.concat(failures, "\n"), 0)
 end
-print("getvalue_test: all cases pass in " .. (jit and jit.version or _VERSION))
+print("getvalue_test: all " .. checked .. " cases pass in " .. (jit and jit.version or _VERSION)
+    .. " with " .. INTEGER_BITS .. "-bit integers")
+return checked

@@ -1,0 +1,65 @@
+// Runs a Lua file in the process of a script engine that brings lua51.dll
+// along, for the Lua tests of the Windows builds:
+//
+//   rivo_lua_run LUA51_DLL SCRIPT [ARG...]
+//
+// LUA51_DLL is loaded by path before anything else; a module the script
+// loads (the plug-in file) then binds that same runtime. The script gets
+// ARG... as its arguments (...) and returns the number of cases it checked.
+// The run fails (exit status 1, with the reason on stderr) when the runtime
+// cannot be loaded, when the script does not load or raises an error, and
+// when it returns no positive number: a file that checked nothing must not
+// pass.
+#include <stdio.h>
+
+#include <string>
+
+#include "lua_api.h"
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: rivo_lua_run LUA51_DLL SCRIPT [ARG...]\n");
+        return 2;
+    }
+    const char *runtime = argv[1];
+    const char *script = argv[2];
+    HMODULE library = LoadLibraryA(runtime);
+    if (library == NULL) {
+        fprintf(stderr, "rivo_lua_run: cannot load %s (error %lu)\n", runtime, GetLastError());
+        return 1;
+    }
+    LuaApi lua;
+    std::string missing;
+    if (!BindLuaApi(library, &lua, &missing)) {
+        fprintf(stderr, "rivo_lua_run: %s lacks %s\n", runtime, missing.c_str());
+        return 1;
+    }
+    lua_State *L = lua.newstate();
+    if (L == NULL) {
+        fprintf(stderr, "rivo_lua_run: %s made no Lua state\n", runtime);
+        return 1;
+    }
+    lua.openlibs(L);
+    if (lua.loadfile(L, script) != 0) {
+        fprintf(stderr, "rivo_lua_run: %s\n", lua.tolstring(L, -1, NULL));
+        return 1;
+    }
+    for (int i = 3; i < argc; i++)
+        lua.pushstring(L, argv[i]);
+    if (lua.pcall(L, argc - 3, 1, 0) != 0) {
+        const char *message = lua.tolstring(L, -1, NULL);
+        fprintf(stderr, "rivo_lua_run: %s failed:\n%s\n", script, message ? message : "(an error that is no string)");
+        return 1;
+    }
+    // lua_tonumber gives 0 for anything that is not a number.
+    double cases = lua.tonumber(L, -1);
+    lua.close(L);
+    if (!(cases >= 1)) {
+        fprintf(stderr, "rivo_lua_run: %s checked no cases (it returned no positive count)\n", script);
+        return 1;
+    }
+    fflush(stdout);
+    printf("rivo_lua_run: %s: %.0f cases checked\n", script, cases);
+    return 0;
+}
