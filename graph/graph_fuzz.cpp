@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // At the end, the graphs edited since their last whole read are read
-    // whole, and after a write of every graph all of them at some columns.
+    // whole, and every other one at every eighth column: all were written by
+    // the load above, and starts, loads and wipes below write all again.
     uint64_t written = 0;
-    bool writtenAll = true;
     struct Op {
         uint8_t kind;
         uint8_t graph;
@@ -144,11 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case 7:  // start-up
             ResetAllGraphs();
-            writtenAll = true;
             break;
         case 8:  // a load of the input's block with any size
             Check(ProjectLoad(NULL, NULL, block, op.a) == 1);
-            writtenAll = true;
             break;
         case 9:  // a test writing the graph directly, as it likes
             graph->points[(uint16_t)op.b % kMaxPoints] = {(int16_t)op.a, op.c};
@@ -158,7 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 10:  // a process where the plug-in never started
             memset(&graphSet, 0, sizeof graphSet);
             MarkAllGraphsChanged();
-            writtenAll = true;
             break;
         default:
             CheckGraphReads(g, 0, 1);
@@ -181,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int32_t g = 0; g < kGraphCount; g++) {
         if (written >> g & 1)
             CheckGraphReads(g, 0, 1);
-        else if (writtenAll)
+        else
             CheckGraphReads(g, g % 8, 8);
     }
 
