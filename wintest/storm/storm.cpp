@@ -793,7 +793,9 @@ bool RunStep(Life *life, const Step &step)
     if (arrow && was.running && (life->model.shown == 0 || life->model.shown == 63))
         life->heldAtAnEnd++;
     life->loads += step.kind == Kind::Load;
-    if (life->phase == Phase::Running && life->model.running)
+    // The start-up itself is no running step: a life of a start-up alone
+    // ran nothing.
+    if (was.running && life->phase == Phase::Running && life->model.running)
         life->running++;
     return !life->hasFailed;
 }
@@ -1019,8 +1021,10 @@ int Supervise()
     double start = Now();
     int64_t done = 0, total = 0;
     for (int64_t life = 0; done < options.steps; life++) {
+        // A life given less than a second might end before its first step:
+        // none is started then.
         double left = options.seconds > 0 ? options.seconds - (Now() - start) : 0;
-        if (options.seconds > 0 && left <= 0)
+        if (options.seconds > 0 && left < 1)
             break;
         int64_t steps = options.steps - done < options.lifeSteps ? options.steps - done : options.lifeSteps;
         std::string stepsPath = TempPath("life.steps");
@@ -1039,8 +1043,20 @@ int Supervise()
             printf("0 passed, 1 failed\n");
             return 1;
         }
-        if (result.running == 0)
-            break;  // no time was left for a running step
+        // A life that checked nothing must not pass.
+        if (result.running == 0) {
+            printf("FAIL life %lld of seed %llu ran no step with the plug-in running\n", (long long)life,
+                   (unsigned long long)options.seed);
+            printf("storm: seed %llu FAILED: a life ran nothing\n", (unsigned long long)options.seed);
+            printf("0 passed, 1 failed\n");
+            return 1;
+        }
+    }
+    if (done == 0) {
+        printf("storm: seed %llu FAILED: no life ran (--steps %lld, --seconds %.0f)\n", (unsigned long long)options.seed,
+               (long long)options.steps, options.seconds);
+        printf("0 passed, 1 failed\n");
+        return 1;
     }
     printf("storm: seed %llu passed: %lld steps (%lld with the plug-in running) in %.0f s\n",
            (unsigned long long)options.seed, (long long)total, (long long)done, Now() - start);

@@ -66,32 +66,35 @@ int32_t HitTest(const Curve &curve, int32_t x, int32_t y)
     return -1;
 }
 
-// A press reaches the editor inside it, or anywhere while it holds the mouse:
-// the point is kept within the value range; a column right of the last point
-// has nowhere to go and changes nothing.
+// A Ctrl-click puts a point in the nearest free column at or left of the
+// click: the columns are scanned one by one, and the curve is rebuilt from
+// them in column order. A press reaches the editor inside it, or anywhere
+// while it holds the mouse: the point is kept within the value range; a
+// click right of the last point, or with every column left of it taken,
+// changes nothing.
 bool Insert(Curve *curve, int32_t x, int32_t y)
 {
     int32_t n = curve->count;
-    if (n >= 32)
+    if (n >= 32 || x > curve->points[n - 1].x)
         return false;
-    int32_t candidate = x;
-    for (int32_t i = n - 1; i >= 0; i--) {
-        if (candidate == curve->points[i].x)
-            candidate--;
-        else if (candidate > curve->points[i].x)
-            break;
+    bool taken[512] = {};
+    Point inColumn[512];
+    for (int32_t i = 0; i < n; i++) {
+        taken[curve->points[i].x] = true;
+        inColumn[curve->points[i].x] = curve->points[i];
     }
-    if (candidate < 0)
+    int32_t column = x;
+    while (column >= 0 && taken[column])
+        column--;
+    if (column < 0)
         return false;
-    int32_t slot = 0;
-    while (slot < n && curve->points[slot].x <= candidate)
-        slot++;
-    if (slot == n)
-        return false;
-    for (int32_t i = n; i > slot; i--)
-        curve->points[i] = curve->points[i - 1];
-    curve->points[slot] = {(int16_t)candidate, (int16_t)(y < 0 ? 0 : y > 255 ? 255 : y)};
-    curve->count = n + 1;
+    taken[column] = true;
+    inColumn[column] = {(int16_t)column, (int16_t)(y < 0 ? 0 : y > 255 ? 255 : y)};
+    int32_t count = 0;
+    for (int32_t c = 0; c < 512; c++)
+        if (taken[c])
+            curve->points[count++] = inColumn[c];
+    curve->count = count;
     return true;
 }
 
