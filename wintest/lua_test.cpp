@@ -3,8 +3,8 @@
 // the same DLL as a module reads what the user draws in the editor, with the
 // same numbers whatever the host's thread has set its x87 unit to; the
 // shipped examples' loading lines find it, and so does a copy of the file.
-// The first test must run before any other loads lua51.dll: they are all
-// here, in that order.
+// The first two tests must run before any other loads lua51.dll: they are
+// all here, in that order.
 #include <algorithm>
 #include <float.h>
 #include <math.h>
@@ -34,6 +34,55 @@ const char kLoadAndRead[] =
     "assert(module == rivo.grapheditor, 'the loader returns rivo.grapheditor')\n"
     "assert(rivo.grapheditor.getvalue(64, 0.3) == 0.3)\n"
     "return rivo.grapheditor.getvalue(0, 200.5 / 511)\n";
+
+// In the host, lua51.dll lies where the loader finds it, beside the host's
+// program, long before any script runs. Editing, switching graphs, saving,
+// loading and painting must not load it: only a script that loads the module
+// does.
+TEST_F(LuaTest, EditsSavesLoadsAndPaintsLeaveLuaUnloadedWhereTheLoaderWouldFindIt)
+{
+    ASSERT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "a test before this one loaded Lua";
+    std::wstring folder = LuaFixturePath();
+    folder.resize(folder.find_last_of(L'\\'));
+    ASSERT_TRUE(SetDllDirectoryW(folder.c_str()));
+
+    Press(200, 100, true);  // Ctrl-click: a point at (200, 100)
+    Release(200, 100);
+    PaintNow();
+    Press(200, 100);  // drag it to (250, 50)
+    Move(250, 50);
+    Release(250, 50);
+    PaintNow();
+    const Graph dragged = SaveBlock().graphs[0];
+    SendKey(VK_RIGHT);
+    PaintNow();
+    const int afterRight = CurrentGraphNumber();
+    SendKey(VK_LEFT);
+    PaintNow();
+    GraphSet saved = SaveBlock();
+    SendKey(VK_DELETE);
+    PaintNow();
+    const int32_t afterDelete = SaveBlock().graphs[0].count;
+    LoadBlock(saved);
+    InvalidateRect(EditorWindow(), NULL, TRUE);
+    PaintNow();
+    EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "the plug-in loaded Lua without a script";
+
+    // The steps did what they stand for.
+    EXPECT_EQ(dragged.count, 3);
+    EXPECT_EQ(dragged.points[1].x, 250);
+    EXPECT_EQ(dragged.points[1].y, 50);
+    EXPECT_EQ(afterRight, 2);
+    EXPECT_EQ(afterDelete, 2);
+    EXPECT_EQ(SaveBlock().graphs[0].count, 3);
+    // And the runtime was there to be found.
+    HMODULE found = LoadLibraryA("lua51.dll");
+    EXPECT_NE(found, nullptr) << "lua51.dll was not where the loader looks";
+    if (found != NULL)
+        FreeLibrary(found);
+    SetDllDirectoryW(NULL);
+    EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr);
+}
 
 TEST_F(LuaTest, ScriptsInTheSameProcessReadTheEditorsGraphsAndNeedNoLuaBefore)
 {
