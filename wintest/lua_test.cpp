@@ -579,6 +579,54 @@ TEST_F(LuaTest, TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath)
     }
 }
 
+// The per-pixel example, loaded by either of its lines, tones a picture's
+// worth of pixels through rivo_grapheditor.jit in one loop (compiled under
+// LuaJIT): every pixel gets graph 1's value at its brightness.
+TEST_F(LuaTest, ThePerPixelExampleTonesEveryPixelWithGraphOne)
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    const std::string folder = Narrow(FolderOf(PluginPath()));
+    const std::string shipped = ReadExample("pixels.lua");
+    std::string viaCpath = shipped;
+    ASSERT_TRUE(ReplaceLine(&viaCpath, "local plugin_folder = ", "local plugin_folder = [[" + folder + "]]"));
+    std::string viaLoadlib = viaCpath;
+    const std::string loadlib = CommentedLine(shipped, "local grapheditor = assert(package.loadlib(");
+    ASSERT_FALSE(loadlib.empty()) << "pixels.lua offers no package.loadlib line";
+    ASSERT_TRUE(ReplaceLine(&viaLoadlib, "package.cpath = ", ""));
+    ASSERT_TRUE(ReplaceLine(&viaLoadlib, "local grapheditor = require ", loadlib));
+
+    // 200000 pixels cycling through the samples' brightness; the result is
+    // the number of pixels whose new brightness is not graph 1's value.
+    std::string pixels = "local ts, want = {", wants = "}, {";
+    for (const Sample &sample : kSamples) {
+        char number[64];
+        snprintf(number, sizeof number, "%.17g, ", sample.t);
+        pixels += number;
+        snprintf(number, sizeof number, "%d, ", sample.graph1);
+        wants += number;
+    }
+    const std::string check = pixels + wants + "}\n"
+        "local count, picture = 200000, {}\n"
+        "for i = 1, count do picture[i] = ts[(i - 1) % #ts + 1] end\n"
+        "tone(picture, count)\n"
+        "local wrong = 0\n"
+        "for i = 1, count do\n"
+        "    if picture[i] ~= want[(i - 1) % #ts + 1] / 255 then wrong = wrong + 1 end\n"
+        "end\n"
+        "return wrong\n";
+    for (const std::string *text : {&viaCpath, &viaLoadlib}) {
+        lua_State *L = lua.newstate();
+        ASSERT_NE(L, nullptr);
+        lua.openlibs(L);
+        const std::string chunk = "local tone = (function(...)\n" + *text + "\nend)()\n" + check;
+        EXPECT_EQ(RunWith(lua, L, chunk.c_str(), ""), 0)
+            << "pixels.lua loading through " << (text == &viaCpath ? "package.cpath" : "package.loadlib");
+        lua.close(L);
+    }
+}
+
 TEST_F(LuaTest, ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs)
 {
     // The obvious workaround for a cpath without ?.auf: a copy named .dll in

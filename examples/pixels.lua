@@ -1,0 +1,33 @@
+-- Graph 1 of the editor as a tone curve applied to every pixel of a picture:
+-- a pixel of brightness b (0 black, 1 white) becomes the graph's value at b.
+--
+-- A loop over every pixel calls getvalue many times a frame. This example
+-- loads the module's second door, rivo_grapheditor.jit: the same getvalue
+-- with the same numbers, which LuaJIT (when the script engine's lua51.dll is
+-- LuaJIT's) compiles together with the loop; a compiled loop calls it in
+-- about the time of reading a Lua table. Elsewhere it is the first door's
+-- getvalue itself. Outside such loops, prefer rivo_grapheditor (see the
+-- other examples): LuaJIT's interpreter calls it faster.
+
+-- Where Lua finds the plug-in: the folder into which you unpacked
+-- rivo_grapheditor.auf, the host's plug-in folder. Change this line to yours.
+local plugin_folder = [[C:\your\plug-in\folder]]
+package.cpath = plugin_folder .. [[\?.auf;]] .. package.cpath
+local grapheditor = require "rivo_grapheditor.jit"
+-- Or, in place of the two lines above, load the plug-in file itself:
+-- local grapheditor = assert(package.loadlib(plugin_folder .. [[\rivo_grapheditor.auf]], "luaopen_rivo_grapheditor_jit"))()
+
+-- The graph that shapes the tones: the number in the editor's title, less 1.
+local GRAPH = 0
+
+-- pixels[1] .. pixels[count]: the brightness of each pixel, 0 to 1, as your
+-- script engine hands them over; each is replaced by its new brightness.
+local function tone(pixels, count)
+    local getvalue = grapheditor.getvalue
+    for i = 1, count do
+        pixels[i] = getvalue(GRAPH, pixels[i])
+    end
+    return pixels
+end
+
+return tone
