@@ -212,7 +212,7 @@ static void PaintStatus(HDC dc, int top)
     static wchar_t lines[kLines][kLineSize];
     swprintf(lines[0], kLineSize, L"plug-in: %ls", options.plugin);
     if (ScriptRuntimeBound())
-        swprintf(lines[1], kLineSize, L"Lua: %ls", options.lua);
+        swprintf(lines[1], kLineSize, L"Lua: %hs, %ls", ScriptRuntimeName(), options.lua);
     else
         swprintf(lines[1], kLineSize, L"Lua: none at %ls, scripts are off", options.lua);
     swprintf(lines[2], kLineSize, L"script: %ls", options.script);

@@ -79,6 +79,27 @@ bool ScriptRuntimeBound()
     return lua.library != NULL;
 }
 
+static char runtimeName[64];
+
+const char *ScriptRuntimeName()
+{
+    return runtimeName;
+}
+
+// Many script engines bring LuaJIT under the name lua51.dll: its state has
+// the table jit with the version; Lua 5.1's has only _VERSION.
+static void NameRuntime()
+{
+    lua.getfield(state, LUA_GLOBALSINDEX, "jit");
+    if (lua.type(state, -1) == LUA_TTABLE)
+        lua.getfield(state, -1, "version");
+    else
+        lua.getfield(state, LUA_GLOBALSINDEX, "_VERSION");
+    const char *name = lua.type(state, -1) == LUA_TSTRING ? lua.tolstring(state, -1, NULL) : NULL;
+    snprintf(runtimeName, sizeof runtimeName, "%s", name != NULL ? name : "an unknown Lua");
+    lua.settop(state, 0);
+}
+
 static void SetError(const char *format, const char *detail)
 {
     snprintf(scriptResult.error, sizeof scriptResult.error, format,
@@ -123,6 +144,7 @@ bool ScriptLoad(const wchar_t *scriptPath, const wchar_t *pluginPath)
         return false;
     }
     lua.openlibs(state);
+    NameRuntime();
 
     // A cpath entry without "?" is the file itself.
     Narrow(pluginPath, path, sizeof path);
@@ -240,7 +262,8 @@ bool ScriptWriteResult(const wchar_t *path)
     FILE *file = OpenTemporaryBeside(path, temporary);
     if (file == NULL)
         return false;
-    fprintf(file, "frame %d\ngraph %d\n", (int)scriptResult.frame, (int)scriptResult.graph);
+    fprintf(file, "runtime %s\nframe %d\ngraph %d\n", runtimeName, (int)scriptResult.frame,
+            (int)scriptResult.graph);
     for (int32_t i = 0; i < scriptResult.valueCount; i++)
         fprintf(file, "value %.17g\n", scriptResult.values[i]);
     for (int32_t i = 0; i < scriptResult.textCount; i++)

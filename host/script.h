@@ -35,6 +35,10 @@ extern ScriptResult scriptResult;
 // without scripts.
 bool ScriptBindRuntime(const wchar_t *path);
 bool ScriptRuntimeBound();
+// Which runtime the bound lua51.dll is, as its own state names it: LuaJIT's
+// jit.version ("LuaJIT 2.1.0-beta3") or _VERSION ("Lua 5.1"); empty until a
+// script was loaded.
+const char *ScriptRuntimeName();
 
 // A new Lua state with the standard libraries; package.cpath leads with the
 // plug-in file, so that require "rivo_grapheditor" loads the plug-in already

@@ -81,8 +81,9 @@ static void PaintText(HDC dc, const RECT &client)
         if (scriptResult.runs == 0)
             snprintf(line, sizeof line, "waiting for the first frame");
         else
-            snprintf(line, sizeof line, "frame %d, editor on graph %d: %d values", (int)scriptResult.frame,
-                     (int)scriptResult.graph + 1, (int)scriptResult.valueCount);
+            snprintf(line, sizeof line, "frame %d, editor on graph %d: %d values, run by %s",
+                     (int)scriptResult.frame, (int)scriptResult.graph + 1, (int)scriptResult.valueCount,
+                     ScriptRuntimeName());
         DrawTextA(dc, line, -1, &box, DT_SINGLELINE | DT_NOPREFIX);
         box.top += kLineHeight;
         for (int32_t i = 0; i < scriptResult.textCount && box.top < box.bottom; i++) {

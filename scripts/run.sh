@@ -3,7 +3,7 @@
 # stand-in host under Wine, with a Lua script run on every frame the plug-in
 # asks the host to render and a second window showing what the script read.
 #
-#   bash scripts/run.sh [--i686] [--headless] [--screenshot FILE]
+#   bash scripts/run.sh [--i686] [--luajit] [--headless] [--screenshot FILE]
 #                       [--script FILE] [--output FILE]
 #                       [--open FILE] [--save-on-exit FILE] [--project FILE]
 #
@@ -14,6 +14,10 @@
 #
 #   --i686               the shipped 32-bit file under 32-bit Wine (through
 #                        qemu-i386: a little slower to start)
+#   --luajit             run the script with LuaJIT's lua51.dll (built from
+#                        Debian's LuaJIT source) instead of Lua 5.1's, as
+#                        script engines that bring LuaJIT do; the script
+#                        window says which runtime ran it
 #   --script FILE        your Lua script instead of the default plot
 #   --output FILE        what the script read on the latest frame, as text
 #   --open FILE          a project block loaded after start-up
@@ -47,6 +51,7 @@ refuse() {
 # --- The options: read, then checked, before anything is built -------------
 
 arch=x86_64
+runtime=
 headless=
 screenshot=build/preview/preview.png
 output=
@@ -58,6 +63,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --i686) arch=i686 ;;
         --x86_64) arch=x86_64 ;;
+        --luajit) runtime=luajit ;;
         --headless) headless=1 ;;
         --screenshot | --output | --script | --open | --save-on-exit | --project)
             # A value that is empty or another option is a missing one: a
@@ -174,7 +180,12 @@ bash scripts/install-deps.sh
 echo "building the $arch plug-in and the preview..."
 preview_build "$arch"
 bin=$PREVIEW_BUILD/bin
-host_options+=(--lua "$(wine_path "$PREVIEW_BUILD/fixtures/lua51.dll")")
+if [ "$runtime" = luajit ]; then
+    bash scripts/build-windows.sh "$arch" luajit_lua51 >/dev/null
+    host_options+=(--lua "$(wine_path "$PREVIEW_BUILD/fixtures/luajit/lua51.dll")")
+else
+    host_options+=(--lua "$(wine_path "$PREVIEW_BUILD/fixtures/lua51.dll")")
+fi
 
 if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     preview_wine_setup

@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 source scripts/preview-lib.sh
 
 preview_build x86_64
+# LuaJIT's lua51.dll too, for the per-pixel example under both runtimes.
+bash scripts/build-windows.sh x86_64 luajit_lua51 >/dev/null
 start_xvfb
 trap stop_xvfb EXIT
 preview_wine_setup

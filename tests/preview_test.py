@@ -22,7 +22,10 @@ folder for the files the runs write. Three runs of the program:
 4. the opacity and size examples over t = 0, 1/100, ..., 1 with the
    shaped graphs of examples/shapes.block, through the plug-in file and
    through a copy of it under another name that the host runs instead (no
-   rivo_grapheditor.auf in the process: the copy works on its own).
+   rivo_grapheditor.auf in the process: the copy works on its own);
+5. the per-pixel example with Lua 5.1's and with LuaJIT's lua51.dll: the
+   runtime the output names, rivo_grapheditor.jit's getvalue the C function
+   or the FFI way, and graph 1's tone of every brightness.
 
 Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
@@ -109,7 +112,7 @@ def describe_block(data):
 
 def read_output(path):
     """The script's latest output: frame, graph and the numbers it read."""
-    result = {"frame": 0, "graph": None, "values": [], "texts": [], "error": None}
+    result = {"runtime": None, "frame": 0, "graph": None, "values": [], "texts": [], "error": None}
     try:
         with open(path, encoding="utf-8", errors="replace") as file:
             lines = file.read().splitlines()
@@ -123,8 +126,8 @@ def read_output(path):
             result["values"].append(float(rest))
         elif key == "text":
             result["texts"].append(rest)
-        elif key == "error":
-            result["error"] = rest
+        elif key in ("error", "runtime"):
+            result[key] = rest
     return result
 
 
@@ -166,10 +169,10 @@ def geometry(window):
 class Preview:
     """One run of rivo_host; its windows once they are there."""
 
-    def __init__(self, build, log, *options):
+    def __init__(self, build, log, *options, runtime=""):
         self.log = open(log, "w")
         program = os.path.join(build, "bin", "rivo_host.exe")
-        lua = wine_path(os.path.join(build, "fixtures", "lua51.dll"))
+        lua = wine_path(os.path.join(build, "fixtures", runtime, "lua51.dll"))
         self.process = subprocess.Popen(
             ["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64", program,
              "--lua", lua] + list(options),
@@ -394,6 +397,28 @@ def run_shaping_examples(build, work):
                 name, len(seen["values"]), seen["error"], status, wrong[:4]))
 
 
+def run_pixels_example(build, work):
+    """The per-pixel example with each runtime's lua51.dll."""
+    shapes = os.path.join(ROOT, "examples", "shapes.block")
+    want = [getvalue(graphs_of(shapes)[0], k / 100) for k in range(101)]
+    for runtime, name, door in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
+        output = os.path.join(work, "pixels-%s.txt" % (runtime or "lua51"))
+        preview = Preview(build, os.path.join(work, "pixels-%s.log" % (runtime or "lua51")), "--exit-when-idle",
+                          "--open", wine_path(shapes), "--script",
+                          wine_path(os.path.join(ROOT, "tests", "preview", "pixels.lua")),
+                          "--output", wine_path(output), runtime=runtime)
+        try:
+            status = preview.wait_for_exit(START_LIMIT)
+        finally:
+            preview.stop()
+        seen = read_output(output)
+        if (status != 0 or seen["error"] is not None or not (seen["runtime"] or "").startswith(name)
+                or seen["texts"] != [seen["runtime"], door] or seen["values"] != want):
+            raise Failure("%s: runtime %s, texts %s, error %s, status %d, %d values (%s the expected)" % (
+                name, seen["runtime"], seen["texts"], seen["error"], status, len(seen["values"]),
+                "as" if seen["values"] == want else "not"))
+
+
 def main():
     build, work = sys.argv[1], sys.argv[2]
     saved = []  # the block the editing run saved, for the next run
@@ -408,6 +433,7 @@ def main():
         ("the saved block opened again", reopen),
         ("the README's example script", lambda: run_readme_example(build, work)),
         ("the opacity and size examples over the object's time", lambda: run_shaping_examples(build, work)),
+        ("the per-pixel example with Lua 5.1 and with LuaJIT", lambda: run_pixels_example(build, work)),
     ]
     failed = 0
     for name, case in cases:
