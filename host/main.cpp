@@ -21,7 +21,8 @@
 // File > Open and Save (Ctrl+O, Ctrl+S) move the block in and out of files
 // while it runs. Only a file that is a whole project block, or none, is ever
 // replaced: a block file named on the command line that is something else is
-// refused before anything starts.
+// refused before anything starts, as is an output file that holds anything
+// but an earlier output.
 //
 // Every failure is shown in the windows and written once to stderr, one line
 // "rivo_host: ..." each. Exit status: 0 when everything asked for worked, 1
@@ -337,6 +338,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (options.saveOnExit[0] != L'\0' && !CheckBlockToReplace(options.saveOnExit, why)) {
         SetStatus(true, L"will not save the project block to", options.saveOnExit, why);
+        return 2;
+    }
+    if (options.output[0] != L'\0' && !CheckResultToReplace(options.output, why, kProjectWhySize)) {
+        SetStatus(true, L"will not write the script's output to", options.output, why);
         return 2;
     }
     if (!HostCreateWindows(instance))

@@ -272,3 +272,31 @@ bool ScriptWriteResult(const wchar_t *path)
         fprintf(file, "error %s\n", scriptResult.error);
     return ReplaceWithTemporary(file, ferror(file) == 0, temporary, path);
 }
+
+bool CheckResultToReplace(const wchar_t *path, wchar_t *why, int whySize)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+        swprintf(why, whySize, L"%ls", GetLastError() == ERROR_PATH_NOT_FOUND ? L"its folder does not exist"
+                                                                              : L"cannot be read");
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        swprintf(why, whySize, L"a folder, not a file");
+        return false;
+    }
+    char start[6];
+    FILE *file = _wfopen(path, L"rb");
+    if (file == NULL) {
+        swprintf(why, whySize, L"cannot be read");
+        return false;
+    }
+    size_t size = fread(start, 1, sizeof start, file);
+    fclose(file);
+    if (size == 0 || (size == sizeof start && memcmp(start, "frame ", sizeof start) == 0))
+        return true;
+    swprintf(why, whySize, L"not an earlier output of the script (it does not begin with \"frame \"); left as it is");
+    return false;
+}

@@ -27,7 +27,8 @@
 # Your files are safe: a project block is 8448 bytes, and the preview opens
 # and replaces only such a file (or makes a new one). Anything else given to
 # --open, --project or --save-on-exit is refused and left as it is, as is an
-# --output or --screenshot that names one of the files the preview reads.
+# --output or --screenshot that names a file the preview reads or any file
+# but an earlier output of its own (which it replaces).
 # Every failure is printed here, one line each.
 #
 # Exit status:
@@ -132,16 +133,21 @@ check_replaceable() {
 if [ -n "$project" ] && [ -n "$open$save_on_exit" ]; then
     refuse "--project is --open and --save-on-exit for one file; give either it or them"
 fi
-# What the preview writes never takes the place of what it reads.
+# What the preview writes never takes the place of what it reads, nor of
+# anything but an earlier output of its own: one that begins as the script's
+# output does, or a PNG picture.
 inputs=("$script" "$open" "$project" "$save_on_exit")
-for written in --output:"$output" --screenshot:"$screenshot"; do
-    option=${written%%:*}
-    file=${written#*:}
+for written in --output:"$output":'frame ':'an earlier output of the script' \
+    --screenshot:"$screenshot":$'\x89PNG':'a PNG picture'; do
+    IFS=: read -r option file start kind <<<"$written"
     [ -z "$file" ] && continue
     check_new_file "$option" "$file"
     for input in "${inputs[@]}"; do
         [ "$file" = "$input" ] && refuse "$option $file: that file is one the preview reads"
     done
+    if [ -s "$file" ] && [ "$(head -c "${#start}" -- "$file")" != "$start" ]; then
+        refuse "$option $file: not $kind; left as it is"
+    fi
 done
 [ "$output" = "$screenshot" ] && refuse "--output and --screenshot name the same file $output"
 

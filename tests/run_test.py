@@ -26,7 +26,7 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
-from preview_test import ROOT, Failure, Preview, block, find_window, poll, read_output, wine_path, xdotool
+from preview_test import DIAGONAL, ROOT, Failure, Preview, block, find_window, plotted, poll, read_output, wine_path, xdotool
 
 BLOCK_SIZE = 8448
 NOTES = b"my notes, keep me\n!"  # 19 bytes of someone's text
@@ -40,6 +40,26 @@ def PNG(data):
     """In "after": a picture, whatever its pixels (a test of the bytes may
     stand for the bytes themselves)."""
     return data.startswith(b"\x89PNG")
+
+
+def moving_folder(folder, name, new_name):
+    """Lua that moves the folder name to new_name on the script's first run."""
+    return "if not moved then moved = assert(os.rename([[%s]], [[%s]])) end\n" % (
+        wine_path(os.path.join(folder, name)), wine_path(os.path.join(folder, new_name)))
+
+
+def script_moving_folder(name, new_name):
+    """A script that moves a folder away on its first run: a user tidying up
+    while the preview runs."""
+    return lambda folder: (moving_folder(folder, name, new_name) + "return 1\n").encode()
+
+
+def reads_diagonal(data):
+    """In "after": the default script's output on a frame of graph 1 as
+    after start-up, the diagonal, read at 512 points."""
+    lines = data.decode().splitlines(keepends=True)
+    return (lines[0].startswith("frame ") and lines[1] == "graph 0\n"
+            and lines[2:] == ["value %.17g\n" % v for v in plotted(DIAGONAL)])
 
 
 def script_overwriting(name, text):
@@ -80,6 +100,12 @@ RUN_CASES = [
      {}, ["--output", "no/dir/out.txt"], 2, r"^run\.sh: --output \S*/no/dir/out\.txt: its folder", {}),
     ("--output naming a folder refuses",
      {"folder/keep": b"x"}, ["--output", "folder"], 2, r"^run\.sh: --output \S*/folder: a folder", {}),
+    ("--output on a text file refuses and keeps it",
+     {"notes.txt": NOTES}, ["--output", "notes.txt"], 2,
+     r"^run\.sh: --output \S*/notes\.txt: not an earlier output of the script; left as it is$", {}),
+    ("--screenshot on a text file refuses and keeps it",
+     {"notes.txt": NOTES}, ["--screenshot", "notes.txt"], 2,
+     r"^run\.sh: --screenshot \S*/notes\.txt: not a PNG picture; left as it is$", {}),
     ("--output naming the script refuses and keeps the script",
      {"mine.lua": b"return 1\n"}, ["--script", "mine.lua", "--output", "mine.lua"], 2,
      r"^run\.sh: --output \S*/mine\.lua: that file is one the preview reads$", {}),
@@ -100,8 +126,10 @@ RUN_CASES = [
      {"work.block": CHANGED.encode(), "shot.png": PNG}),
     ("--project on a block opens it and saves it back the same",
      {"shapes.block": SHAPES}, ["--project", "shapes.block"], 0, None, {"shot.png": PNG}),
-    ("--project on a new file saves the block there",
-     {}, ["--project", "new.block"], 0, None, {"new.block": DEFAULT_BLOCK, "shot.png": PNG}),
+    ("--project on a new file saves the block there; earlier outputs are replaced",
+     {"out.txt": b"frame 7\ngraph 3\n", "shot.png": b"\x89PNG\r\n\x1a\n"},
+     ["--project", "new.block", "--output", "out.txt"], 0, None,
+     {"new.block": DEFAULT_BLOCK, "shot.png": PNG, "out.txt": reads_diagonal}),
 ]
 
 # The program on its own. Arguments "@name" are the Windows path of a file
@@ -126,9 +154,14 @@ HOST_CASES = [
     ("a script error on a frame fails the run",
      {"boom.lua": FAILING_SCRIPT}, ["--script", "@boom.lua"], 1,
      r"^rivo_host: the script \S*\\boom\.lua failed on frame 1: boom\.lua:1: boom$", {}),
-    ("an output that cannot be written fails the run",
-     {}, ["--output", "@no\\dir\\out.txt"], 1,
-     r"^rivo_host: cannot write the script's output to \S*\\no\\dir\\out\.txt$", {}),
+    ("an output whose folder goes away while it runs fails the run",
+     {"out/keep.txt": b"x", "move.lua": script_moving_folder("out", "gone")},
+     ["--script", "@move.lua", "--output", "@out\\out.txt"], 1,
+     r"^rivo_host: cannot write the script's output to \S*\\out\\out\.txt$",
+     {"out/keep.txt": None, "gone/keep.txt": b"x"}),
+    ("--output on a text file refuses before start-up and keeps it",
+     {"notes.txt": NOTES}, ["--output", "@notes.txt"], 2,
+     r"^rivo_host: will not write the script's output to \S*\\notes\.txt: not an earlier output", {}),
     ("a plug-in that does not start fails the run",
      {}, ["%refusing_plugin.auf"], 1,
      r"^rivo_host: the plug-in did not start \(its start-up callback returned 0\)$", {}),
@@ -152,7 +185,7 @@ HOST_CASES = [
 # refusal before start-up and on exit.
 I686_RUN_CASES = ["--project on a text file refuses and keeps it",
                   "a script that does not compile: the picture, the error, status 1",
-                  "--project on a new file saves the block there"]
+                  "--project on a new file saves the block there; earlier outputs are replaced"]
 I686_HOST_CASES = ["--project on a text file refuses before start-up and keeps it",
                    "a block changed to something else while it runs is not saved over"]
 
@@ -193,6 +226,10 @@ def check(folder, before, status, pattern, after, result, what):
     want.update(after)
     found = read_files(folder)
     for name in sorted(set(want) | set(found)):
+        if want.get(name, b"") is None:
+            if name in found:
+                raise Failure("%s: still there, expected gone (%s)" % (name, what))
+            continue
         if name not in found:
             raise Failure("%s: missing afterwards (%s)" % (name, what))
         if name not in want:
@@ -241,11 +278,13 @@ def run_repeated_failures(work):
     runs = os.path.join(folder, "runs.txt")
     script = os.path.join(folder, "again.lua")
     with open(script, "w") as file:
-        file.write('runs = (runs or 0) + 1\nlocal f = assert(io.open([[%s]], "w"))\n'
+        file.write(moving_folder(folder, "out", "gone") +
+                   'runs = (runs or 0) + 1\nlocal f = assert(io.open([[%s]], "w"))\n'
                    'f:write(runs)\nf:close()\nerror("same every time")\n' % wine_path(runs))
+    os.makedirs(os.path.join(folder, "out"))
     log = os.path.join(folder, "host.log")
     preview = Preview(os.path.join(ROOT, "build", "win64"), log, "--script", wine_path(script),
-                      "--output", wine_path(os.path.join(folder, "no", "out.txt")))
+                      "--output", wine_path(os.path.join(folder, "out", "out.txt")))
     try:
         preview.wait_for_windows()
 
@@ -265,8 +304,8 @@ def run_repeated_failures(work):
         preview.stop()
     with open(log, encoding="utf-8", errors="replace") as file:
         lines = file.read().splitlines()
-    for pattern in (r"^rivo_host: the script \S*\\again\.lua failed on frame \d+: again\.lua:5: same every time$",
-                    r"^rivo_host: cannot write the script's output to \S*\\no\\out\.txt$"):
+    for pattern in (r"^rivo_host: the script \S*\\again\.lua failed on frame \d+: again\.lua:\d+: same every time$",
+                    r"^rivo_host: cannot write the script's output to \S*\\out\\out\.txt$"):
         matching = [line for line in lines if re.search(pattern, line)]
         if len(matching) != 1:
             raise Failure("after %d runs of the script, %d lines match %r; the program wrote:\n%s" % (
