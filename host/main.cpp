@@ -344,8 +344,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         SetStatus(true, L"will not write the script's output to", options.output, why);
         return 2;
     }
-    if (!HostCreateWindows(instance))
+    if (!HostCreateWindows(instance)) {
+        ReportFailure(L"cannot open the windows (no display, or Wine has none)");
         return 1;
+    }
     SetMenu(host.mainWindow, LoadMenuA(instance, MAKEINTRESOURCEA(IDR_HOST_MENU)));
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_HOST_ACCELERATORS));
     host.commandHook = OnMainCommand;

@@ -140,6 +140,14 @@ screenshot_windows() {
     rm -rf "$grabs"
 }
 
+# wait_for_wine SECONDS: until the Wine processes of the preview's prefix
+# (its desktop among them) have ended, so that the display they use can go
+# away without taking the next run's start with it.
+wait_for_wine() {
+    WINEPREFIX=${RIVO_WINE_ROOT:-$HOME/.cache/rivo-wine}/$PREVIEW_WINE \
+        timeout "$1" "${WINESERVER:-/usr/lib/wine/wineserver64}" -w 2>/dev/null || true
+}
+
 # close_preview PID SECONDS: closes the preview as a user does (Alt+F4 on the
 # plug-in window) so that it saves what it was asked to; ends it by its id if
 # it is still there after SECONDS. Returns the program's exit status.

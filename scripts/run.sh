@@ -215,6 +215,7 @@ preview_pid=
 log=build/preview/preview.log
 cleanup() {
     [ -n "$preview_pid" ] && kill "$preview_pid" 2>/dev/null
+    wait_for_wine 30
     stop_xvfb
 }
 trap cleanup EXIT
@@ -229,9 +230,14 @@ bash scripts/wine-run.sh "$PREVIEW_WINE" "$bin/rivo_host.exe" --output "$(wine_p
     "${host_options[@]}" "$(wine_path "$bin/rivo_grapheditor.auf")" >"$log" 2>&1 &
 preview_pid=$!
 
-# The preview that ends early has said why; it is not waited for.
+# The preview that ends early has said why (or else Wine has, in the log);
+# it is not waited for.
 stop_early() {
-    show_reports <"$log"
+    if grep -q '^rivo_host: ' "$log"; then
+        show_reports <"$log"
+    else
+        tail -n 5 "$log" >&2
+    fi
     local status=0
     if ! kill -0 "$preview_pid" 2>/dev/null; then
         wait "$preview_pid" || status=$?
