@@ -237,12 +237,19 @@ TEST_F(LuaModule, EveryTLandsOnItsPositionEvenOnAForeignGraph)
     }
 }
 
-TEST_F(LuaModule, ForeignGraphContentsGiveValuesInRange)
+// Whatever a project load or a test wrote into the set, getvalue gives the
+// graph's own evaluation at t's position, on the scale 0..1.
+TEST_F(LuaModule, ForeignGraphContentsGiveTheGraphsValueAtEachPosition)
 {
     Require();
     std::mt19937 random(11);
     static unsigned char block[kProjectBlockSize];
-    const double ts[] = {0, 0.25, 0.5, 0.999, 1, -1, 2, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN()};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double t;
+        int32_t position;  // t * 511 truncated; saturating; NaN at 0
+    } cases[] = {{0, 0},         {0.25, 127},      {0.5, 255},        {0.999, 510}, {1, 511},
+                 {-1, -511},     {2, 1022},        {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {nan, 0}};
     for (int round = 0; round < 20; round++) {
         for (unsigned char &byte : block)
             byte = (unsigned char)random();
@@ -253,10 +260,9 @@ TEST_F(LuaModule, ForeignGraphContentsGiveValuesInRange)
                 MarkGraphChanged(&graph);
             }
         for (int32_t index = 0; index < kGraphCount; index++) {
-            for (double t : ts) {
-                double value = GetValue(index, t);
-                ASSERT_GE(value, 0.0) << index << " " << t;
-                ASSERT_LE(value, 1.0) << index << " " << t;
+            for (const auto &c : cases) {
+                int32_t want = EvaluateGraph(c.position, &graphSet.graphs[index]);
+                ASSERT_EQ(GetValue(index, c.t), want / 255.0) << "graph " << index << ", t " << c.t;
             }
         }
     }

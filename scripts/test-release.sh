@@ -42,20 +42,23 @@ failed=0
 version=$(cat VERSION)
 plugin=build/release/win32/bin/rivo_grapheditor.auf
 archive=build/release/rivo_grapheditor-$version.zip
+# Non-zero when the file differs, with failed set; the callers that need no
+# more than that go on with || true.
 same() {
     local what=$1 file=$2 hint=$3
     if cmp "${clones[0]}/$file" "${clones[1]}/$file"; then
         echo "ok:   the same bytes from both clones: $what"
-    else
-        echo "FAIL: $what differs between the clones ($file)"
-        echo "      hint: $hint"
-        failed=1
+        return 0
     fi
+    echo "FAIL: $what differs between the clones ($file)"
+    echo "      hint: $hint"
+    failed=1
+    return 1
 }
 same "the plug-in's debug file" "$plugin.debug" \
-    "a build path in the debug information (-ffile-prefix-map in CMakeLists.txt) or a time stamp in its header"
+    "a build path in the debug information (-ffile-prefix-map in CMakeLists.txt) or a time stamp in its header" || true
 same "rivo_grapheditor.auf" "$plugin" \
-    "the PE header's time stamp (--no-insert-timestamp, objcopy's SOURCE_DATE_EPOCH) or the debug file's checksum in .gnu_debuglink"
+    "the PE header's time stamp (--no-insert-timestamp, objcopy's SOURCE_DATE_EPOCH) or the debug file's checksum in .gnu_debuglink" || true
 if ! same "the archive" "$archive" "entry times, order or attributes (release/make_archive.py)"; then
     for clone in "${clones[@]}"; do
         "$python" -c 'import sys, zipfile

@@ -97,12 +97,12 @@ TEST(Descriptor, HoldsTheHostFieldsAtTheirOffsets)
 TEST(Descriptor, IsNeverWrittenByThePlugin)
 {
     // After start-up the host's copy carries the window and the instance;
-    // the plug-in's record still has zeros there.
+    // the plug-in's own descriptor is byte for byte as it was handed out
+    // before start-up, with zeros there.
     ASSERT_EQ(startUp.result, 1);
     EXPECT_EQ(Field(100), 0u);
     EXPECT_EQ(Field(104), 0u);
-    EXPECT_EQ(host.record.window, host.pluginWindow);
-    EXPECT_EQ(host.record.instance, (HINSTANCE)host.plugin);
+    EXPECT_EQ(memcmp(host.table, &startUp.descriptorAtLoad, sizeof startUp.descriptorAtLoad), 0);
 }
 
 TEST(StartUp, SucceedsAndTitlesTheWindowWithGraphOne)

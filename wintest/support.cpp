@@ -32,6 +32,7 @@ void HostEnvironment::SetUp()
 {
     startUp.loaded = HostLoadPlugin(PluginPath().c_str());
     ASSERT_TRUE(startUp.loaded) << "cannot load the plug-in";
+    memcpy(&startUp.descriptorAtLoad, host.table, sizeof startUp.descriptorAtLoad);
     // Every test can then tell what the plug-in made, freed and touched.
     ASSERT_TRUE(WatchImports(host.plugin));
     ASSERT_TRUE(HostCreateWindows(GetModuleHandleW(NULL)));

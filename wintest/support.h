@@ -25,6 +25,7 @@ public:
 // What start-up left behind, recorded before any test ran.
 struct StartUpRecord {
     bool loaded;
+    HostFilterRecord descriptorAtLoad;  // the plug-in's descriptor before start-up
     int result;           // FilterInit's answer
     GraphSet block;       // the project block saved right after start-up
     int32_t savedSize;    // the size query's answer right after start-up
