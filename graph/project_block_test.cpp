@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdio.h>
 #include <string.h>
 #include <vector>
 
@@ -236,6 +237,41 @@ TEST_F(ProjectBlock, RecordsTheCopyDidNotReachKeepEvenAZeroCount)
     EXPECT_TRUE(IsValidGraph(&graphSet.graphs[1]));
     for (int32_t g = 2; g < 64; g++)
         EXPECT_EQ(graphSet.graphs[g].count, 0) << g;
+}
+
+// The example the README sends users to: a whole block of curves in which
+// graphs 1 to 3 are shaped (11, 7 and 4 points) and every other is the
+// diagonal with its unused slots zero; it loads without a byte changed.
+TEST_F(ProjectBlock, TheExampleBlockHoldsThreeShapedGraphsAndLoadsUnchanged)
+{
+    FILE *file = fopen(RIVO_EXAMPLE_BLOCK, "rb");
+    ASSERT_NE(file, nullptr) << RIVO_EXAMPLE_BLOCK;
+    Bytes example(kProjectBlockSize + 1);
+    size_t size = fread(example.data(), 1, example.size(), file);
+    fclose(file);
+    ASSERT_EQ(size, (size_t)kProjectBlockSize) << "the file's size";
+    example.resize(size);
+
+    const int32_t shapedCounts[] = {11, 7, 4};
+    for (int32_t g = 0; g < kGraphCount; g++) {
+        const size_t record = (size_t)g * sizeof(Graph);
+        Graph graph;
+        for (int32_t k = 0; k < kMaxPoints; k++)
+            graph.points[k] = {Int16At(example, record + 4 * k), Int16At(example, record + 4 * k + 2)};
+        graph.count = Int32At(example, record + 128);
+        EXPECT_TRUE(IsValidGraph(&graph)) << "graph " << g + 1;
+        if (g < 3) {
+            EXPECT_EQ(graph.count, shapedCounts[g]) << "graph " << g + 1;
+            continue;
+        }
+        Graph diagonal;
+        memset(&diagonal, 0, sizeof diagonal);
+        ResetGraph(&diagonal);
+        diagonal.count = 2;
+        EXPECT_EQ(memcmp(&graph, &diagonal, sizeof graph), 0) << "graph " << g + 1 << " is not the plain diagonal";
+    }
+    ASSERT_EQ(ProjectLoad(NULL, NULL, example.data(), (int32_t)size), 1);
+    EXPECT_TRUE(Save() == example) << "loading the example changed it";
 }
 
 }  // namespace

@@ -31,10 +31,19 @@ bash scripts/build-windows.sh i686 rivo_host >/dev/null
 mkdir -p "$work/wrong-input"
 timeout 1800 python3 tests/run_test.py "$work/wrong-input" x86_64 i686 || status=1
 
+# Graph 1 a sawtooth whose value at column k is k mod 256, every other graph
+# the diagonal: a column read one off shows in every column.
+python3 -c 'import struct, sys
+def record(points):
+    slots = points + [(0, 0)] * (32 - len(points))
+    return b"".join(struct.pack("<hh", x, y) for x, y in slots) + struct.pack("<i", len(points))
+sys.stdout.buffer.write(record([(0, 255), (255, 0), (256, 255), (511, 0)]) + record([(0, 255), (511, 0)]) * 63)' \
+    >"$work/sawtooth.block"
 for arch in x86_64 i686; do
     out=$work/columns-$arch.txt
     log=$work/columns-$arch.log
-    if ! timeout 900 bash scripts/run.sh "--$arch" --headless --script tests/preview/columns.lua \
+    if ! timeout 900 bash scripts/run.sh "--$arch" --headless --open "$work/sawtooth.block" \
+        --script tests/preview/columns.lua \
         --output "$out" --screenshot "$work/columns-$arch.png" >"$log" 2>&1; then
         echo "FAIL: run.sh --$arch with tests/preview/columns.lua failed (see $log)"
         status=1
@@ -42,7 +51,7 @@ for arch in x86_64 i686; do
         echo "FAIL: run.sh --$arch: every column read through the plug-in: $(grep -m1 '^text\|^error' "$out" || echo 'no result')"
         status=1
     else
-        echo "ok:   run.sh --$arch: every column read through the plug-in where Lua's arithmetic puts it"
+        echo "ok:   run.sh --$arch: every column of a sawtooth read exactly through the plug-in"
     fi
 done
 exit "$status"
