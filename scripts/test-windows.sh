@@ -4,7 +4,8 @@
 # Wine. Each runs the graph suites, the host program, the static checks of the
 # plug-in file and the Windows suite, which holds every check of the plug-in
 # in one process; then the suite's Lua checks again in a process of their own
-# with LuaJIT's lua51.dll.
+# with LuaJIT's lua51.dll, lua/test/getvalue_test.lua on the plug-in file in
+# each fixture lua51.dll, and the storm with a fresh and a fixed seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
