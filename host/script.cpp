@@ -287,7 +287,7 @@ bool CheckResultToReplace(const wchar_t *path, wchar_t *why, int whySize)
         swprintf(why, whySize, L"a folder, not a file");
         return false;
     }
-    char start[6];
+    char start[8] = {};
     FILE *file = _wfopen(path, L"rb");
     if (file == NULL) {
         swprintf(why, whySize, L"cannot be read");
@@ -295,8 +295,11 @@ bool CheckResultToReplace(const wchar_t *path, wchar_t *why, int whySize)
     }
     size_t size = fread(start, 1, sizeof start, file);
     fclose(file);
-    if (size == 0 || (size == sizeof start && memcmp(start, "frame ", sizeof start) == 0))
+    // An output begins with its first line, "runtime ", or with "frame " as
+    // outputs did before the runtime was named.
+    if (size == 0 || memcmp(start, "runtime ", 8) == 0 || memcmp(start, "frame ", 6) == 0)
         return true;
-    swprintf(why, whySize, L"not an earlier output of the script (it does not begin with \"frame \"); left as it is");
+    swprintf(why, whySize, L"not an earlier output of the script (it does not begin with \"runtime \"); "
+                           L"left as it is");
     return false;
 }

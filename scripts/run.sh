@@ -135,18 +135,24 @@ if [ -n "$project" ] && [ -n "$open$save_on_exit" ]; then
 fi
 # What the preview writes never takes the place of what it reads, nor of
 # anything but an earlier output of its own: one that begins as the script's
-# output does, or a PNG picture.
+# output does ("runtime ", or "frame " before the runtime was named), or a PNG
+# picture.
 inputs=("$script" "$open" "$project" "$save_on_exit")
-for written in --output:"$output":'frame ':'an earlier output of the script' \
+for written in --output:"$output":'runtime |frame ':'an earlier output of the script' \
     --screenshot:"$screenshot":$'\x89PNG':'a PNG picture'; do
-    IFS=: read -r option file start kind <<<"$written"
+    IFS=: read -r option file starts kind <<<"$written"
     [ -z "$file" ] && continue
     check_new_file "$option" "$file"
     for input in "${inputs[@]}"; do
         [ "$file" = "$input" ] && refuse "$option $file: that file is one the preview reads"
     done
-    if [ -s "$file" ] && [ "$(head -c "${#start}" -- "$file")" != "$start" ]; then
-        refuse "$option $file: not $kind; left as it is"
+    if [ -s "$file" ]; then
+        known=
+        IFS='|' read -ra starts <<<"$starts"
+        for start in "${starts[@]}"; do
+            [ "$(head -c "${#start}" -- "$file")" = "$start" ] && known=1
+        done
+        [ -n "$known" ] || refuse "$option $file: not $kind; left as it is"
     fi
 done
 [ "$output" = "$screenshot" ] && refuse "--output and --screenshot name the same file $output"

@@ -58,8 +58,8 @@ def reads_diagonal(data):
     """In "after": the default script's output on a frame of graph 1 as
     after start-up, the diagonal, read at 512 points."""
     lines = data.decode().splitlines(keepends=True)
-    return (lines[0].startswith("frame ") and lines[1] == "graph 0\n"
-            and lines[2:] == ["value %.17g\n" % v for v in plotted(DIAGONAL)])
+    return (lines[0].startswith("runtime ") and lines[1].startswith("frame ") and lines[2] == "graph 0\n"
+            and lines[3:] == ["value %.17g\n" % v for v in plotted(DIAGONAL)])
 
 
 def script_overwriting(name, text):
@@ -176,8 +176,10 @@ HOST_CASES = [
      {"work.block": CHANGED.encode()}),
     ("a save leaves a file named like its temporary file alone",
      {"new.block.partial": NOTES}, ["--save-on-exit", "@new.block"], 0, None, {"new.block": DEFAULT_BLOCK}),
-    ("--project on a block opens it and saves it back the same",
-     {"shapes.block": SHAPES}, ["--project", "@shapes.block"], 0, None, {}),
+    ("--project on a block opens it and saves it back the same; an earlier output is replaced",
+     {"shapes.block": SHAPES, "out.txt": b"runtime Lua 5.1\nframe 7\ngraph 3\n"},
+     ["--project", "@shapes.block", "--output", "@out.txt"], 0, None,
+     {"out.txt": lambda data: data.startswith(b"runtime Lua 5.1\nframe 1\ngraph 0\nvalue ")}),
 ]
 
 # One case of each kind on the shipped 32-bit file: refused by run.sh, a
