@@ -29,6 +29,7 @@ EXAMPLES = [
     ("examples/getvalue.lua", "rivo_grapheditor_getvalue.lua"),
     ("examples/opacity.lua", "rivo_grapheditor_opacity.lua"),
     ("examples/size.lua", "rivo_grapheditor_size.lua"),
+    ("examples/pixels.lua", "rivo_grapheditor_pixels.lua"),
 ]
 # The example the read-me's English half shows whole.
 SHOWN_EXAMPLE = "examples/opacity.lua"

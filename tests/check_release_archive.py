@@ -20,6 +20,7 @@ NAMES = [
     "rivo_grapheditor_getvalue.lua",
     "rivo_grapheditor_opacity.lua",
     "rivo_grapheditor_size.lua",
+    "rivo_grapheditor_pixels.lua",
     "rivo_grapheditor_license.txt",
     "rivo_grapheditor_sha256.txt",
 ]
@@ -29,6 +30,7 @@ EXAMPLES = {
     "rivo_grapheditor_getvalue.lua": "examples/getvalue.lua",
     "rivo_grapheditor_opacity.lua": "examples/opacity.lua",
     "rivo_grapheditor_size.lua": "examples/size.lua",
+    "rivo_grapheditor_pixels.lua": "examples/pixels.lua",
 }
 # The example shown whole: as it is in the English half, with Japanese
 # comments in the Japanese half.
@@ -145,7 +147,10 @@ def main(argv):
     for name in EXAMPLES.values():
         if name != SHOWN:
             example = source(name).decode("ascii")
-            check("%s: the same loading lines as %s" % (name, SHOWN), loading_lines(example) == loading,
+            # The per-pixel example loads the second module the same way.
+            first_module = (example.replace('"rivo_grapheditor.jit"', '"rivo_grapheditor"')
+                            .replace('"luaopen_rivo_grapheditor_jit"', '"luaopen_rivo_grapheditor"'))
+            check("%s: the same loading lines as %s" % (name, SHOWN), loading_lines(first_module) == loading,
                   loading_lines(example))
     readme_md = source("README.md").decode("utf-8")
     for where, half in (("the Japanese half", japanese), ("the English half", english), ("README.md", readme_md)):
