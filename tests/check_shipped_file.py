@@ -18,7 +18,9 @@ import zipfile
 import pefile
 
 PLUGIN_NAME = "rivo_grapheditor.auf"
-MAX_SIZE = 64 * 1024
+# The file's budget: 28 KB with both Lua modules, so that it stays one small
+# file beside the host.
+MAX_SIZE = 32 * 1024
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
 
 MENU_TEXTS = [
@@ -150,7 +152,7 @@ def main(argv):
         items = parse_menu(menus[(4, 101, 1041)])
         check("help menu items, identifiers and UTF-16 texts", items == MENU_TEXTS, items)
 
-    check("at most 64 KB", len(data) <= MAX_SIZE, "%d bytes" % len(data))
+    check("at most 32 KB", len(data) <= MAX_SIZE, "%d bytes" % len(data))
     names = section_names(pe)
     check("no debug sections", not [n for n in names if n.startswith((".debug", ".zdebug"))], names)
     check("no symbol table", pe.FILE_HEADER.NumberOfSymbols == 0,
