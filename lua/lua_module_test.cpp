@@ -18,6 +18,7 @@ extern "C" {
 }
 
 extern "C" int luaopen_rivo_grapheditor(lua_State *L);
+extern "C" int luaopen_rivo_grapheditor_jit(lua_State *L);
 
 namespace {
 
@@ -266,6 +267,31 @@ TEST_F(LuaModule, ForeignGraphContentsGiveTheGraphsValueAtEachPosition)
             }
         }
     }
+}
+
+// Under Lua 5.1, which has no FFI, rivo_grapheditor.jit runs its Lua source,
+// which gives the C function back: the module's getvalue is the first
+// module's C function, and the entry leaves the caller's stack as it found
+// it but for the one table it returns (here, under the sanitizers too).
+TEST_F(LuaModule, TheJitModuleUnderLua51IsTheFirstModulesCFunction)
+{
+    lua_pushinteger(L, 12345);  // the caller's own value, below
+    lua_pushcfunction(L, luaopen_rivo_grapheditor_jit);
+    ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_EQ(lua_tointeger(L, 1), 12345);
+    ASSERT_TRUE(lua_istable(L, 2));
+    lua_getfield(L, 2, "getvalue");
+    ASSERT_TRUE(lua_iscfunction(L, -1));
+    lua_getglobal(L, "rivo");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "the second module made a global rivo";
+    lua_pop(L, 1);
+
+    Require();
+    lua_getglobal(L, "rivo");
+    lua_getfield(L, -1, "grapheditor");
+    lua_getfield(L, -1, "getvalue");
+    EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, 3));
 }
 
 }  // namespace
