@@ -149,6 +149,10 @@ static bool ReadOptions()
             continue;
         }
         if (target == NULL || value == NULL) {
+            static wchar_t text[kPathSize + 64];
+            swprintf(text, sizeof text / sizeof text[0], target == NULL ? L"unknown option %ls" : L"%ls needs a value",
+                     option);
+            Report(text);
             Report(kUsage);
             return false;
         }
@@ -387,8 +391,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
             DispatchMessageA(&message);
         }
     }
-    // The plug-in has shut down; the graphs live on in this process.
-    if (options.saveOnExit[0] != L'\0')
+    // The plug-in has shut down; the graphs live on in this process. A
+    // plug-in that never started holds no graphs of the user's: its block
+    // would replace a good one with nothing.
+    if (options.saveOnExit[0] != L'\0' && !started)
+        SetStatus(true, L"did not save the project block to", options.saveOnExit, L"the plug-in did not start");
+    else if (options.saveOnExit[0] != L'\0')
         SaveProject(options.saveOnExit);
     if (options.exitWhenIdle && host.renderCount == 0)
         ReportFailure(L"the plug-in asked for no render");

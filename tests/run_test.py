@@ -162,8 +162,8 @@ HOST_CASES = [
     ("--output on a text file refuses before start-up and keeps it",
      {"notes.txt": NOTES}, ["--output", "@notes.txt"], 2,
      r"^rivo_host: will not write the script's output to \S*\\notes\.txt: not an earlier output", {}),
-    ("a plug-in that does not start fails the run",
-     {}, ["%refusing_plugin.auf"], 1,
+    ("a plug-in that does not start fails the run, and its block is not saved",
+     {"shapes.block": SHAPES}, ["--save-on-exit", "@shapes.block", "%refusing_plugin.auf"], 1,
      r"^rivo_host: the plug-in did not start \(its start-up callback returned 0\)$", {}),
     ("a plug-in file that is no plug-in fails the run",
      {"notes.txt": NOTES}, ["@notes.txt"], 1, r"^rivo_host: cannot load the plug-in \S*\\notes\.txt$", {}),
@@ -240,9 +240,11 @@ def check(folder, before, status, pattern, after, result, what):
             if not want[name](found[name]):
                 raise Failure("%s: not what was expected: %r" % (name, found[name][:80]))
         elif found[name] != want[name]:
-            raise Failure("%s: %d bytes afterwards, expected %d bytes%s (%s)" % (
+            first = next((i for i, (a, b) in enumerate(zip(found[name], want[name])) if a != b),
+                         min(len(found[name]), len(want[name])))
+            raise Failure("%s: %d bytes afterwards, expected %d bytes%s; they differ from byte %d on (%s)" % (
                 name, len(found[name]), len(want[name]),
-                " as before" if name in before and name not in after else "", what))
+                " as before" if name in before and name not in after else "", first, what))
 
 
 def run_case(work, arch, kind, case):
