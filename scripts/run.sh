@@ -219,8 +219,12 @@ fi
 start_xvfb
 preview_pid=
 log=build/preview/preview.log
+# Runs on every exit, set -e's too: nothing in it may stop it before the
+# display is stopped.
 cleanup() {
-    [ -n "$preview_pid" ] && kill "$preview_pid" 2>/dev/null
+    if [ -n "$preview_pid" ]; then
+        kill "$preview_pid" 2>/dev/null || true
+    fi
     wait_for_wine 30
     stop_xvfb
 }

@@ -247,6 +247,21 @@ def check(folder, before, status, pattern, after, result, what):
                 " as before" if name in before and name not in after else "", first, what))
 
 
+def displays_started_here():
+    """The virtual displays running with this tree as their folder: run.sh's
+    and the stage's own."""
+    found = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid) as file:
+                fields = file.read().split()
+            if fields[1] == "(Xvfb)" and fields[2] != "Z" and os.readlink("/proc/%s/cwd" % pid) == ROOT:
+                found.add(int(pid))
+        except OSError:
+            pass
+    return found
+
+
 def run_case(work, arch, kind, case):
     name, files, arguments, status, pattern, after = case
     folder = os.path.join(work, "%s-%s-%s" % (kind, arch, re.sub(r"\W+", "-", name)[:48]))
@@ -266,10 +281,17 @@ def run_case(work, arch, kind, case):
         command = ["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64" if arch == "x86_64" else "win32",
                    os.path.join(build, "bin", "rivo_host.exe"), "--exit-when-idle"] + arguments
         cwd = ROOT
+    displays = displays_started_here()
     try:
         result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=600)
     except subprocess.TimeoutExpired:
         raise Failure("did not end within 600 s")
+    # Whatever way run.sh ends, it stops the virtual display it started.
+    left = displays_started_here() - displays
+    if kind == "run" and left:
+        for pid in left:
+            os.kill(pid, 15)
+        raise Failure("run.sh left its virtual display running (Xvfb, process %s)" % sorted(left))
     check(folder, before, status, pattern, after, result, " ".join(arguments))
 
 
