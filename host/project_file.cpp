@@ -65,34 +65,19 @@ static bool IsWholeBlock(long long size, wchar_t *why)
     return true;
 }
 
-bool CheckBlockToOpen(const wchar_t *path, wchar_t *why)
+// Whether path may be read as a block (toReplace false) or written over
+// with one (toReplace true); a file that is not there yet may be written.
+static bool CheckBlock(const wchar_t *path, bool toReplace, wchar_t *why)
 {
     long long size = 0;
     switch (Inspect(path, &size)) {
     case kFileMissing:
-    case kFolderMissing:
+        if (toReplace)
+            return true;
         SetWhy(why, L"no such file");
         return false;
-    case kFileFolder:
-        SetWhy(why, L"a folder, not a project block");
-        return false;
-    case kFileUnknown:
-        SetWhy(why, L"cannot be read");
-        return false;
-    case kFileRegular:
-        break;
-    }
-    return IsWholeBlock(size, why);
-}
-
-bool CheckBlockToReplace(const wchar_t *path, wchar_t *why)
-{
-    long long size = 0;
-    switch (Inspect(path, &size)) {
-    case kFileMissing:
-        return true;
     case kFolderMissing:
-        SetWhy(why, L"its folder does not exist");
+        SetWhy(why, toReplace ? L"its folder does not exist" : L"no such file");
         return false;
     case kFileFolder:
         SetWhy(why, L"a folder, not a project block");
@@ -105,9 +90,17 @@ bool CheckBlockToReplace(const wchar_t *path, wchar_t *why)
     }
     // Only a block of this plug-in's is replaced: anything else there is
     // someone's file.
-    if (!IsWholeBlock(size, why))
-        return false;
-    return true;
+    return IsWholeBlock(size, why);
+}
+
+bool CheckBlockToOpen(const wchar_t *path, wchar_t *why)
+{
+    return CheckBlock(path, false, why);
+}
+
+bool CheckBlockToReplace(const wchar_t *path, wchar_t *why)
+{
+    return CheckBlock(path, true, why);
 }
 
 bool OpenProjectFile(const wchar_t *path, wchar_t *why)
