@@ -1,14 +1,18 @@
 -- Graph 1 of the editor read at five moments of an effect, from its start
 -- (t = 0) to its end (t = 1).
 
--- Where Lua finds the plug-in: the folder into which you unpacked
--- rivo_grapheditor.auf, the host's plug-in folder. Change this line to yours.
--- require also sets the global table rivo.grapheditor.
-local plugin_folder = [[C:\your\plug-in\folder]]
-package.cpath = plugin_folder .. [[\?.auf;]] .. package.cpath
-local grapheditor = require "rivo_grapheditor"
--- Or, in place of the two lines above, load the plug-in file itself:
--- local grapheditor = assert(package.loadlib(plugin_folder .. [[\rivo_grapheditor.auf]], "luaopen_rivo_grapheditor"))()
+-- The plug-in the host runs, found by its file name alone: Windows hands
+-- back the file the host has loaded, wherever its folder. Nothing to edit,
+-- and run again on every frame it gives the same table. It also sets the
+-- global table rivo.grapheditor.
+local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo_grapheditor"))()
+-- Where that line stops the script (no plug-in runs in the script's process,
+-- or the script engine has no package.loadlib), use these lines in its
+-- place, with the folder that holds rivo_grapheditor.auf in the first:
+-- local plugin_folder = [=[C:\your\plug-in\folder]=]
+-- local plugin_search = plugin_folder .. [[\?.auf]]
+-- if not package.cpath:find(plugin_search, 1, true) then package.cpath = plugin_search .. ";" .. package.cpath end
+-- local grapheditor = require "rivo_grapheditor"
 
 local values = {}
 for i = 0, 4 do

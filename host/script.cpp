@@ -4,79 +4,35 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "lua_api.h"
 #include "replace_file.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
 
 ScriptResult scriptResult;
 
-// The Lua functions the engine calls, taken from lua51.dll by name. The
-// declarations in Lua's own headers give their types; nothing is linked.
-static struct {
-    HMODULE library;
-    decltype(&luaL_newstate) newstate;
-    decltype(&luaL_openlibs) openlibs;
-    decltype(&luaL_loadbuffer) loadbuffer;
-    decltype(&lua_pcall) pcall;
-    decltype(&lua_gettop) gettop;
-    decltype(&lua_settop) settop;
-    decltype(&lua_type) type;
-    decltype(&lua_typename) typeName;
-    decltype(&lua_tonumber) tonumber;
-    decltype(&lua_toboolean) toboolean;
-    decltype(&lua_tolstring) tolstring;
-    decltype(&lua_objlen) objlen;
-    decltype(&lua_rawgeti) rawgeti;
-    decltype(&lua_createtable) createtable;
-    decltype(&lua_pushnumber) pushnumber;
-    decltype(&lua_pushstring) pushstring;
-    decltype(&lua_pushvalue) pushvalue;
-    decltype(&lua_getfield) getfield;
-    decltype(&lua_setfield) setfield;
-    decltype(&lua_close) close;
-} lua;
+// The Lua functions the engine calls, taken from the lua51.dll it was given;
+// nothing is linked.
+static LuaApi lua;
+static HMODULE luaLibrary;
 
 // The one state; the compiled script stays at stack index 1 between runs.
 static lua_State *state;
 
-template <typename Function>
-static bool Bind(const char *name, Function *function)
-{
-    // void (*)() is the generic function pointer type the cast goes through.
-    *function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(lua.library, name)));
-    return *function != NULL;
-}
-
 bool ScriptBindRuntime(const wchar_t *path)
 {
-    lua.library = LoadLibraryW(path);
-    if (lua.library == NULL)
+    luaLibrary = LoadLibraryW(path);
+    if (luaLibrary == NULL)
         return false;
-    bool bound = Bind("luaL_newstate", &lua.newstate) && Bind("luaL_openlibs", &lua.openlibs) &&
-                 Bind("luaL_loadbuffer", &lua.loadbuffer) && Bind("lua_pcall", &lua.pcall) &&
-                 Bind("lua_gettop", &lua.gettop) && Bind("lua_settop", &lua.settop) &&
-                 Bind("lua_type", &lua.type) && Bind("lua_typename", &lua.typeName) &&
-                 Bind("lua_tonumber", &lua.tonumber) && Bind("lua_toboolean", &lua.toboolean) &&
-                 Bind("lua_tolstring", &lua.tolstring) && Bind("lua_objlen", &lua.objlen) &&
-                 Bind("lua_rawgeti", &lua.rawgeti) && Bind("lua_createtable", &lua.createtable) &&
-                 Bind("lua_pushnumber", &lua.pushnumber) && Bind("lua_pushstring", &lua.pushstring) &&
-                 Bind("lua_pushvalue", &lua.pushvalue) &&
-                 Bind("lua_getfield", &lua.getfield) && Bind("lua_setfield", &lua.setfield) &&
-                 Bind("lua_close", &lua.close);
-    if (!bound) {
-        FreeLibrary(lua.library);
-        lua.library = NULL;
+    if (!BindLuaApi(luaLibrary, &lua, NULL)) {
+        FreeLibrary(luaLibrary);
+        luaLibrary = NULL;
+        return false;
     }
-    return bound;
+    return true;
 }
 
 bool ScriptRuntimeBound()
 {
-    return lua.library != NULL;
+    return luaLibrary != NULL;
 }
 
 static char runtimeName[64];
@@ -90,14 +46,14 @@ const char *ScriptRuntimeName()
 // the table jit with the version; Lua 5.1's has only _VERSION.
 static void NameRuntime()
 {
-    lua.getfield(state, LUA_GLOBALSINDEX, "jit");
-    if (lua.type(state, -1) == LUA_TTABLE)
-        lua.getfield(state, -1, "version");
+    lua.lua_getfield(state, LUA_GLOBALSINDEX, "jit");
+    if (lua.lua_type(state, -1) == LUA_TTABLE)
+        lua.lua_getfield(state, -1, "version");
     else
-        lua.getfield(state, LUA_GLOBALSINDEX, "_VERSION");
-    const char *name = lua.type(state, -1) == LUA_TSTRING ? lua.tolstring(state, -1, NULL) : NULL;
+        lua.lua_getfield(state, LUA_GLOBALSINDEX, "_VERSION");
+    const char *name = lua.lua_type(state, -1) == LUA_TSTRING ? lua.lua_tolstring(state, -1, NULL) : NULL;
     snprintf(runtimeName, sizeof runtimeName, "%s", name != NULL ? name : "an unknown Lua");
-    lua.settop(state, 0);
+    lua.lua_settop(state, 0);
 }
 
 static void SetError(const char *format, const char *detail)
@@ -118,13 +74,13 @@ static void Narrow(const wchar_t *text, char *out, int size)
 static void PrependSearchPath(const char *field, const char *first)
 {
     static char joined[4096];
-    lua.getfield(state, LUA_GLOBALSINDEX, "package");
-    lua.getfield(state, -1, field);
-    const char *rest = lua.tolstring(state, -1, NULL);
+    lua.lua_getfield(state, LUA_GLOBALSINDEX, "package");
+    lua.lua_getfield(state, -1, field);
+    const char *rest = lua.lua_tolstring(state, -1, NULL);
     snprintf(joined, sizeof joined, "%s;%s", first, rest != NULL ? rest : "");
-    lua.pushstring(state, joined);
-    lua.setfield(state, -3, field);
-    lua.settop(state, 0);
+    lua.lua_pushstring(state, joined);
+    lua.lua_setfield(state, -3, field);
+    lua.lua_settop(state, 0);
 }
 
 bool ScriptLoad(const wchar_t *scriptPath, const wchar_t *pluginPath)
@@ -137,13 +93,13 @@ bool ScriptLoad(const wchar_t *scriptPath, const wchar_t *pluginPath)
         return false;
     }
     if (state != NULL)
-        lua.close(state);
-    state = lua.newstate();
+        lua.lua_close(state);
+    state = lua.luaL_newstate();
     if (state == NULL) {
         SetError("%s", "Lua could not make a state");
         return false;
     }
-    lua.openlibs(state);
+    lua.luaL_openlibs(state);
     NameRuntime();
 
     // A cpath entry without "?" is the file itself.
@@ -174,9 +130,9 @@ bool ScriptLoad(const wchar_t *scriptPath, const wchar_t *pluginPath)
     // "@name": Lua's messages then name the file, as for luaL_loadfile.
     memmove(name + 1, name, strlen(name) + 1);
     name[0] = '@';
-    if (lua.loadbuffer(state, source, size, name) != 0) {
-        SetError("%s", lua.tolstring(state, -1, NULL));
-        lua.settop(state, 0);
+    if (lua.luaL_loadbuffer(state, source, size, name) != 0) {
+        SetError("%s", lua.lua_tolstring(state, -1, NULL));
+        lua.lua_settop(state, 0);
         return false;
     }
     scriptResult.error[0] = '\0';
@@ -194,12 +150,12 @@ static void KeepText(const char *text)
 // The numbers of a table's array part; other entries are left out.
 static void KeepValues(int index)
 {
-    int length = (int)lua.objlen(state, index);
+    int length = (int)lua.lua_objlen(state, index);
     for (int k = 1; k <= length && scriptResult.valueCount < kScriptMaxValues; k++) {
-        lua.rawgeti(state, index, k);
-        if (lua.type(state, -1) == LUA_TNUMBER)
-            scriptResult.values[scriptResult.valueCount++] = lua.tonumber(state, -1);
-        lua.settop(state, -2);
+        lua.lua_rawgeti(state, index, k);
+        if (lua.lua_type(state, -1) == LUA_TNUMBER)
+            scriptResult.values[scriptResult.valueCount++] = lua.lua_tonumber(state, -1);
+        lua.lua_settop(state, -2);
     }
 }
 
@@ -210,28 +166,28 @@ void ScriptRun(int32_t graph, int32_t frame)
     scriptResult.graph = graph;
     scriptResult.valueCount = 0;
     scriptResult.textCount = 0;
-    if (state == NULL || lua.gettop(state) != 1)
+    if (state == NULL || lua.lua_gettop(state) != 1)
         return;  // not loaded: the error from ScriptLoad stays
 
-    lua.createtable(state, 0, 2);
-    lua.pushnumber(state, graph);
-    lua.setfield(state, -2, "graph");
-    lua.pushnumber(state, frame);
-    lua.setfield(state, -2, "frame");
-    lua.setfield(state, LUA_GLOBALSINDEX, "preview");
+    lua.lua_createtable(state, 0, 2);
+    lua.lua_pushnumber(state, graph);
+    lua.lua_setfield(state, -2, "graph");
+    lua.lua_pushnumber(state, frame);
+    lua.lua_setfield(state, -2, "frame");
+    lua.lua_setfield(state, LUA_GLOBALSINDEX, "preview");
 
     // The chunk stays at index 1: run a copy of it.
     static char number[64];
     scriptResult.error[0] = '\0';
-    lua.pushvalue(state, 1);
-    if (lua.pcall(state, 0, LUA_MULTRET, 0) != 0) {
-        SetError("%s", lua.tolstring(state, -1, NULL));
-        lua.settop(state, 1);
+    lua.lua_pushvalue(state, 1);
+    if (lua.lua_pcall(state, 0, LUA_MULTRET, 0) != 0) {
+        SetError("%s", lua.lua_tolstring(state, -1, NULL));
+        lua.lua_settop(state, 1);
         return;
     }
-    int top = lua.gettop(state);
+    int top = lua.lua_gettop(state);
     for (int i = 2; i <= top; i++) {
-        switch (lua.type(state, i)) {
+        switch (lua.lua_type(state, i)) {
         case LUA_TTABLE:
             if (scriptResult.valueCount == 0)
                 KeepValues(i);
@@ -239,21 +195,21 @@ void ScriptRun(int32_t graph, int32_t frame)
                 KeepText("table");
             break;
         case LUA_TNUMBER:
-            snprintf(number, sizeof number, "%.17g", lua.tonumber(state, i));
+            snprintf(number, sizeof number, "%.17g", lua.lua_tonumber(state, i));
             KeepText(number);
             break;
         case LUA_TSTRING:
-            KeepText(lua.tolstring(state, i, NULL));
+            KeepText(lua.lua_tolstring(state, i, NULL));
             break;
         case LUA_TBOOLEAN:
-            KeepText(lua.toboolean(state, i) ? "true" : "false");
+            KeepText(lua.lua_toboolean(state, i) ? "true" : "false");
             break;
         default:
-            KeepText(lua.typeName(state, lua.type(state, i)));
+            KeepText(lua.lua_typename(state, lua.lua_type(state, i)));
             break;
         }
     }
-    lua.settop(state, 1);
+    lua.lua_settop(state, 1);
 }
 
 bool ScriptWriteResult(const wchar_t *path)

@@ -1,8 +1,8 @@
 // The Lua 5.1 face of the DLL: the module entry that publishes
 // rivo.grapheditor and its one function, getvalue, and a second entry,
-// rivo_grapheditor.jit, whose getvalue LuaJIT can compile. This is the only file that
-// calls Lua, and it calls nothing beyond the functions listed in
-// lua_runtime.h, which the Windows build binds from lua51.dll on first use.
+// rivo_grapheditor.jit, whose getvalue LuaJIT can compile. This is the only
+// file that calls Lua, and it calls the runtime that loaded the module,
+// through lua_runtime.h, never a Lua it merely finds.
 #include <stdint.h>
 #include <stddef.h>
 #if defined(__SSE2__)
@@ -66,18 +66,38 @@ static void FillValueScale()
     __atomic_store_n(&valueScaleFilled, 1, __ATOMIC_RELEASE);
 }
 
+// The index as a whole number in the int range, converted here, exactly,
+// in SSE2 arithmetic: the runtime's own lua_tointeger may follow the x87
+// precision of the calling thread (Lua 5.1 built for x86 adds 1.5 x 2^52
+// and keeps the low bits, which at 24-bit precision are those of 0). False
+// for any other number, which goes to lua_tointeger as before.
+static inline bool WholeIndex(lua_Number number, int32_t *index)
+{
+    if (!(number > -2147483649.0 && number < 2147483648.0))
+        return false;  // beyond the int range, or NaN
+    int32_t whole = (int32_t)number;
+    *index = whole;
+    return (lua_Number)whole == number;
+}
+
 // getvalue(index, t): graph index's value at t, on the scale 0..1. An index
 // outside 0..63 gives t back. Arguments are never checked: a missing or
-// non-numeric one reads as 0 through Lua's own conversions.
+// non-numeric one reads as 0 through Lua's own conversions. One function per
+// runtime slot, each calling back into its own runtime.
+template <int slot>
 static int getvalue(lua_State *L)
 {
-    // The runtime's own integer conversion, compared in the full width of
-    // lua_Integer. Where that is 64 bits (the x86_64 builds) 2^32 + 5 is no
-    // graph. In the i686 file it is 32 bits and the runtime has narrowed the
-    // number its own way before it gets here (Lua 5.1 keeps the low 32 bits
-    // of the rounded number: graph 5).
-    lua_Integer index = lua_tointeger(L, 1);
-    lua_Number t = lua_tonumber(L, 2);
+    const LuaApi &lua = luaRuntimes[slot];
+    // lua_tonumber reads a missing or non-numeric index as 0, as
+    // lua_tointeger does. A number that is not a whole one in the int range
+    // keeps the runtime's own integer conversion, compared in the full width
+    // of lua_Integer: where that is 64 bits (the x86_64 builds) 2^32 + 5 is
+    // no graph; in the i686 file it is 32 bits and the runtime has narrowed
+    // the number its own way (Lua 5.1 keeps the low 32 bits of the rounded
+    // number: graph 5).
+    int32_t whole;
+    lua_Integer index = WholeIndex(lua.lua_tonumber(L, 1), &whole) ? whole : lua.lua_tointeger(L, 1);
+    lua_Number t = lua.lua_tonumber(L, 2);
     lua_Number result = t;
     if (index >= 0 && index < kGraphCount) {
         // Where t * 511 lies in (-1, 512) it truncates to a column: the short
@@ -88,57 +108,54 @@ static int getvalue(lua_State *L)
         else
             result = valueScale[ReadGraphValue((size_t)index, PositionOf(t))];
     }
-    lua_pushnumber(L, result);
+    lua.lua_pushnumber(L, result);
     return 1;
 }
 
-struct ModuleFunction {
-    const char *name;
-    lua_CFunction function;
-};
+#if defined(_WIN32)
+static const lua_CFunction kGetvalues[] = {getvalue<0>, getvalue<1>, getvalue<2>, getvalue<3>};
+#else
+static const lua_CFunction kGetvalues[] = {getvalue<0>};
+#endif
+static_assert(sizeof kGetvalues / sizeof kGetvalues[0] == kLuaRuntimeSlots, "a getvalue for every runtime slot");
 
-static const ModuleFunction kModuleFunctions[] = {
-    {"getvalue", getvalue},
-    {NULL, NULL}
-};
+// The registry key under which a state keeps its rivo_grapheditor.jit
+// table: an address of this module, which no other module's key can be.
+static char jitModuleKey;
 
-// require "rivo_grapheditor": reuses the global table rivo and its field
-// grapheditor, creating either where it is not a table, and returns
-// grapheditor. Every access is an ordinary one, so scripts that guard their
-// tables with __index/__newindex see the module go through them.
-RIVO_LUA_EXPORT int luaopen_rivo_grapheditor(lua_State *L)
+// rivo.grapheditor: reuses the global table rivo and its field grapheditor,
+// creating either where it is not a table, and returns grapheditor. Every
+// access is an ordinary one, so scripts that guard their tables with
+// __index/__newindex see the module go through them. A getvalue already
+// there as this slot's function is kept: loading again on every frame makes
+// no new function.
+static int OpenFirstModule(lua_State *L, int slot)
 {
-    // A copy of this file loaded as a module gives the running plug-in's
-    // module, not graphs of its own that no editor changes.
-    if (lua_CFunction plugin = RunningPluginEntry("luaopen_rivo_grapheditor"))
-        return plugin(L);
-    // Where no Lua runtime can be bound there is nothing to register with:
-    // the script sees its own error on the missing table, not a crash.
-    if (!LuaRuntimeBound())
-        return 0;
-    FillValueScale();
-    lua_getfield(L, LUA_GLOBALSINDEX, "rivo");
-    if (lua_type(L, -1) != LUA_TTABLE) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_GLOBALSINDEX, "rivo");
+    const LuaApi &lua = luaRuntimes[slot];
+    lua.lua_getfield(L, LUA_GLOBALSINDEX, "rivo");
+    if (lua.lua_type(L, -1) != LUA_TTABLE) {
+        lua.lua_settop(L, -2);
+        lua.lua_createtable(L, 0, 0);
+        lua.lua_pushvalue(L, -1);
+        lua.lua_setfield(L, LUA_GLOBALSINDEX, "rivo");
     }
-    int rivo = lua_gettop(L);
+    int rivo = lua.lua_gettop(L);
 
-    lua_getfield(L, rivo, "grapheditor");
-    if (lua_type(L, -1) != LUA_TTABLE) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, rivo, "grapheditor");
+    lua.lua_getfield(L, rivo, "grapheditor");
+    if (lua.lua_type(L, -1) != LUA_TTABLE) {
+        lua.lua_settop(L, -2);
+        lua.lua_createtable(L, 0, 0);
+        lua.lua_pushvalue(L, -1);
+        lua.lua_setfield(L, rivo, "grapheditor");
     }
 
-    for (const ModuleFunction *f = kModuleFunctions; f->name != NULL; f++) {
-        if (f->function == NULL)
-            break;
-        lua_pushcclosure(L, f->function, 0);
-        lua_setfield(L, -2, f->name);
+    lua.lua_pushstring(L, "getvalue");
+    lua.lua_rawget(L, -2);
+    bool registered = lua.lua_tocfunction(L, -1) == kGetvalues[slot];
+    lua.lua_settop(L, -2);
+    if (!registered) {
+        lua.lua_pushcclosure(L, kGetvalues[slot], 0);
+        lua.lua_setfield(L, -2, "getvalue");
     }
     return 1;  // grapheditor, with rivo left below it
 }
@@ -146,37 +163,98 @@ RIVO_LUA_EXPORT int luaopen_rivo_grapheditor(lua_State *L)
 // getvalue for rivo_grapheditor.jit: under LuaJIT with its FFI, the function
 // that rivo_grapheditor_jit.lua makes, reading the value tables itself;
 // anywhere else, or when any step of that fails, the C getvalue. Leaves one
-// function on the stack and raises no error of its own.
-static void PushJitGetvalue(lua_State *L)
+// function on the stack and raises no error of its own. A runtime without
+// LuaJIT's global jit table runs nothing: no search for an ffi module.
+static void PushJitGetvalue(lua_State *L, int slot)
 {
-    int top = lua_gettop(L);
-    if (LuaJitFunctionsBound() &&
-        luaL_loadbuffer(L, kJitModuleSource, sizeof kJitModuleSource - 1, "=rivo_grapheditor.jit") == 0) {
-        lua_pushcclosure(L, getvalue, 0);
-        lua_pushlightuserdata(L, &graphValueTables);
-        lua_pushlightuserdata(L, valueScale);
-        lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
-        lua_pushnumber(L, kValuesCurrent);
-        if (lua_pcall(L, 5, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)
+    const LuaApi &lua = luaRuntimes[slot];
+    int top = lua.lua_gettop(L);
+    lua.lua_pushstring(L, "jit");
+    lua.lua_rawget(L, LUA_GLOBALSINDEX);
+    bool luajit = lua.lua_type(L, -1) == LUA_TTABLE;
+    lua.lua_settop(L, top);
+    if (luajit &&
+        lua.luaL_loadbuffer(L, kJitModuleSource, sizeof kJitModuleSource - 1, "=rivo_grapheditor.jit") == 0) {
+        lua.lua_pushcclosure(L, kGetvalues[slot], 0);
+        lua.lua_pushlightuserdata(L, &graphValueTables);
+        lua.lua_pushlightuserdata(L, valueScale);
+        lua.lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
+        lua.lua_pushnumber(L, kValuesCurrent);
+        lua.lua_pushnumber(L, kGraphCount);
+        lua.lua_pushnumber(L, kGraphWidth);
+        lua.lua_pushnumber(L, 2147483648.0);  // 2^31: beyond it lua_tointeger's width matters
+        if (lua.lua_pcall(L, 8, 1, 0) == 0 && lua.lua_type(L, -1) == LUA_TFUNCTION)
             return;
     }
-    lua_settop(L, top);
-    lua_pushcclosure(L, getvalue, 0);
+    lua.lua_settop(L, top);
+    lua.lua_pushcclosure(L, kGetvalues[slot], 0);
 }
 
-// require "rivo_grapheditor.jit": a new table holding getvalue, whose results
-// equal rivo.grapheditor.getvalue's for every argument. No global is read or
-// written, so either module may be loaded first.
-RIVO_LUA_EXPORT int luaopen_rivo_grapheditor_jit(lua_State *L)
+// rivo_grapheditor.jit: a table holding getvalue, whose results equal
+// rivo.grapheditor.getvalue's for every argument. No global is read or
+// written, so either module may be loaded first. Made once per state and
+// kept in its registry: loading again, on every frame say, returns the same
+// table and builds no new FFI types.
+static int OpenJitModule(lua_State *L, int slot)
 {
-    // From a copy of this file: the running plug-in's, reading its tables.
-    if (lua_CFunction plugin = RunningPluginEntry("luaopen_rivo_grapheditor_jit"))
-        return plugin(L);
-    if (!LuaRuntimeBound())
-        return 0;
-    FillValueScale();
-    lua_createtable(L, 0, 1);
-    PushJitGetvalue(L);
-    lua_setfield(L, -2, "getvalue");
+    const LuaApi &lua = luaRuntimes[slot];
+    lua.lua_pushlightuserdata(L, &jitModuleKey);
+    lua.lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua.lua_type(L, -1) == LUA_TTABLE)
+        return 1;
+    lua.lua_settop(L, -2);
+    lua.lua_createtable(L, 0, 1);
+    PushJitGetvalue(L, slot);
+    lua.lua_setfield(L, -2, "getvalue");
+    lua.lua_pushlightuserdata(L, &jitModuleKey);
+    lua.lua_pushvalue(L, -2);
+    lua.lua_rawset(L, LUA_REGISTRYINDEX);
     return 1;
 }
+
+// Opens a door of the module for the runtime that asked. Where no runtime
+// can be found there is nothing to register with, and nothing to report an
+// error through: the script sees its own error on the missing table.
+static int OpenModule(lua_State *L, ModuleDoor door, LuaRuntime runtime)
+{
+    int slot = LuaRuntimeSlot(runtime);
+    if (slot < 0)
+        return RaiseThroughRuntime(runtime, L,
+                                   "rivo_grapheditor: this Lua runtime cannot be served: other Lua runtimes "
+                                   "in this process already use every one of the module's places for them");
+    FillValueScale();
+    return door == kJitDoor ? OpenJitModule(L, slot) : OpenFirstModule(L, slot);
+}
+
+// An entry called by a runtime: binds that runtime, from the address the
+// entry returns to. A copy of this file hands over to the running
+// plug-in, which then reads the curves the user draws.
+static int EnterModule(lua_State *L, ModuleDoor door, void *returnAddress)
+{
+    LuaRuntime runtime = FindCallingRuntime(returnAddress);
+    int results;
+    if (OpenInRunningPlugin(L, door, runtime, &results))
+        return results;
+    return OpenModule(L, door, runtime);
+}
+
+// require "rivo_grapheditor"
+RIVO_LUA_EXPORT int luaopen_rivo_grapheditor(lua_State *L)
+{
+    return EnterModule(L, kFirstDoor, __builtin_return_address(0));
+}
+
+// require "rivo_grapheditor.jit"
+RIVO_LUA_EXPORT int luaopen_rivo_grapheditor_jit(lua_State *L)
+{
+    return EnterModule(L, kJitDoor, __builtin_return_address(0));
+}
+
+#if defined(_WIN32)
+// A copy's hand-over (running_plugin.h): the door its entry was asked for,
+// for the runtime that asked.
+RIVO_LUA_EXPORT int OpenModuleForRuntime(lua_State *L, int door, LuaRuntime runtime)
+{
+    return OpenModule(L, door == kJitDoor ? kJitDoor : kFirstDoor, runtime);
+}
+#endif

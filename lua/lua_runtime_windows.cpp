@@ -1,86 +1,86 @@
-// The Lua functions the modules call (lua_runtime.h's list), defined here as
-// thunks into lua51.dll. Nothing is imported at load time: the library is
-// loaded at the first call of a Lua function and kept until the process
-// ends, and each function is looked up once.
+// Binds the Lua runtime that calls a module entry. Nothing is imported at
+// load time, so the plug-in side runs where no Lua is; a runtime is bound at
+// the first entry it calls, kept until the process ends, and looked up by
+// the module it lives in, whatever that module's file name.
 #include <windows.h>
 
 #include "lua_runtime.h"
 
-static HMODULE LuaLibrary()
+LuaApi luaRuntimes[kLuaRuntimeSlots];
+
+// The module whose functions a slot holds (null: free), claimed once; ready
+// once the slot's functions are written.
+static LuaRuntime slotRuntimes[kLuaRuntimeSlots];
+static LONG slotsReady[kLuaRuntimeSlots];
+
+static int SlotServing(LuaRuntime runtime)
 {
-    static HMODULE library;
-    if (library == NULL)
-        library = LoadLibraryA("lua51.dll");
-    return library;
+    for (int slot = 0; slot < kLuaRuntimeSlots; slot++)
+        if (__atomic_load_n(&slotRuntimes[slot], __ATOMIC_ACQUIRE) == runtime)
+            return slot;
+    return -1;
 }
 
-typedef void (*AnyFunction)();
-
-static AnyFunction LuaFunction(const char *name)
+static bool ExportsLuaApi(HMODULE module)
 {
-    HMODULE library = LuaLibrary();
-    if (library == NULL)
-        return NULL;
-    // void (*)() is the generic function pointer type the casts go through.
-    return reinterpret_cast<AnyFunction>(GetProcAddress(library, name));
+    LuaApi api;
+    return BindLuaApi(module, &api, NULL);
 }
 
-// The functions of both lists, numbered in order: the module's first.
-enum LuaFunctionId {
-#define RIVO_LUA_ID(result, name, params, args) kLua_##name,
-    RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_ID) RIVO_LUA_JIT_FUNCTIONS(RIVO_LUA_ID) kLuaFunctionCount
-#undef RIVO_LUA_ID
-};
-
-enum {
-#define RIVO_LUA_ONE(result, name, params, args) +1
-    kLuaModuleFunctionCount = 0 RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_ONE)
-#undef RIVO_LUA_ONE
-};
-
-static const char *const kLuaFunctionNames[kLuaFunctionCount] = {
-#define RIVO_LUA_NAME(result, name, params, args) #name,
-    RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_NAME) RIVO_LUA_JIT_FUNCTIONS(RIVO_LUA_NAME)
-#undef RIVO_LUA_NAME
-};
-
-// Filled by the checks below; a pointer once written never changes, so
-// threads that race here write the same value.
-static AnyFunction luaFunctions[kLuaFunctionCount];
-
-static bool BindLuaFunctions(int begin, int end)
+LuaRuntime FindCallingRuntime(void *returnAddress)
 {
-    bool bound = true;
-    for (int id = begin; id < end; id++) {
-        if (luaFunctions[id] == NULL)
-            luaFunctions[id] = LuaFunction(kLuaFunctionNames[id]);
-        bound = bound && luaFunctions[id] != NULL;
+    HMODULE caller = NULL;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(returnAddress), &caller) &&
+        (SlotServing(caller) >= 0 || ExportsLuaApi(caller)))
+        return caller;
+    // A runtime built into a module that exports none of it: the script
+    // engine's lua51.dll is the one left to try, as the loader finds it.
+    HMODULE byName = GetModuleHandleA("lua51.dll");
+    if (byName == NULL)
+        byName = LoadLibraryA("lua51.dll");
+    return byName;
+}
+
+int LuaRuntimeSlot(LuaRuntime runtime)
+{
+    if (runtime == NULL)
+        return -1;
+    int slot = SlotServing(runtime);
+    if (slot < 0) {
+        LuaApi api;
+        if (!BindLuaApi(static_cast<HMODULE>(runtime), &api, NULL))
+            return -1;
+        for (slot = 0; slot < kLuaRuntimeSlots; slot++) {
+            LuaRuntime owner = NULL;
+            if (__atomic_compare_exchange_n(&slotRuntimes[slot], &owner, runtime, false, __ATOMIC_ACQ_REL,
+                                            __ATOMIC_ACQUIRE)) {
+                // The slot's functions call into this module from now on:
+                // it stays loaded, so its address never names another one.
+                HMODULE pinned;
+                GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                   reinterpret_cast<LPCSTR>(api.lua_pushcclosure), &pinned);
+                luaRuntimes[slot] = api;
+                __atomic_store_n(&slotsReady[slot], 1, __ATOMIC_RELEASE);
+                return slot;
+            }
+            if (owner == runtime)
+                break;  // claimed by another thread meanwhile
+        }
+        if (slot == kLuaRuntimeSlots)
+            return -1;
     }
-    return bound;
+    // Another thread may still be writing the functions of the slot it claimed.
+    while (!__atomic_load_n(&slotsReady[slot], __ATOMIC_ACQUIRE))
+        SwitchToThread();
+    return slot;
 }
 
-bool LuaRuntimeBound()
+int RaiseThroughRuntime(LuaRuntime runtime, lua_State *L, const char *message)
 {
-    return BindLuaFunctions(0, kLuaModuleFunctionCount);
+    LuaApi api;
+    if (!BindLuaApi(static_cast<HMODULE>(runtime), &api, NULL))
+        return 0;
+    api.lua_pushstring(L, message);
+    return api.lua_error(L);
 }
-
-bool LuaJitFunctionsBound()
-{
-    return BindLuaFunctions(kLuaModuleFunctionCount, kLuaFunctionCount);
-}
-
-// One Lua API function that forwards to lua51.dll's. The module calls it only
-// after the check of its list succeeded; an unbound one does nothing and
-// gives zero rather than jump to address 0.
-#define RIVO_LUA_THUNK(result, name, params, args)                                       \
-    result name params                                                                   \
-    {                                                                                    \
-        typedef result(*Function) params;                                                \
-        Function function = reinterpret_cast<Function>(luaFunctions[kLua_##name]);      \
-        if (function == NULL)                                                            \
-            return result();                                                             \
-        return function args;                                                            \
-    }
-
-RIVO_LUA_MODULE_FUNCTIONS(RIVO_LUA_THUNK)
-RIVO_LUA_JIT_FUNCTIONS(RIVO_LUA_THUNK)

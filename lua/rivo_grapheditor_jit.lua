@@ -7,15 +7,21 @@
 --   scale     the address of value / 255 for every value 0..255
 --   fields    the tables' fields as C declares them
 --   current   the state of a graph whose table is current
--- and takes the function it returns. Anywhere else (no LuaJIT, no FFI) it
--- returns the C function itself. Nothing global is written, and every type
--- is anonymous, so it runs again in the same state without a clash.
-local getvalue, tables, scale, fields, current = ...
+--   graphs    the number of graphs (64)
+--   width     the number of columns (512), at x 0..width - 1
+--   wide      2^31: an index of that magnitude or more is converted by the
+--             runtime's lua_tointeger, whose width differs between builds
+-- and takes the function it returns. The entry runs it once per state and
+-- only where the global jit is LuaJIT's table; without the FFI it returns
+-- the C function itself. Nothing global is written, and every type is
+-- anonymous.
+local getvalue, tables, scale, fields, current, graphs, width, wide = ...
 
 local found, ffi = pcall(require, "ffi")
-if not found or type(ffi) ~= "table" or type(jit) ~= "table" then
+if not found or type(ffi) ~= "table" then
     return getvalue
 end
+local last = width - 1
 
 local layout = ffi.typeof("const struct { " .. fields .. " } *")
 local values = ffi.cast(layout, tables)
@@ -28,17 +34,17 @@ local type = type
 
 -- The index is converted as lua_tointeger converts it under LuaJIT: toward
 -- zero. An FFI index that is not whole is truncated the same way, in the
--- interpreter and in compiled code, so (-1, 64) reads graphs 0..63. Beyond
--- that, magnitudes below 2^31 are no graph whatever the word size; larger
--- ones, NaN, strings and the rest go to the C function, which converts them
--- with the runtime's own lua_tointeger.
+-- interpreter and in compiled code, so (-1, graphs) reads every graph.
+-- Beyond that, magnitudes below 2^31 are no graph whatever the word size;
+-- larger ones, NaN, strings and the rest go to the C function, which
+-- converts them with the runtime's own lua_tointeger.
 return function(index, t)
     if type(index) == "number" and type(t) == "number" then
-        if index > -1 and index < 64 then
+        if index > -1 and index < graphs then
             -- t * 511 truncated toward zero: a column, or a position
             -- beyond an edge; NaN and (-1, 0) are position 0.
-            local position = t * 511
-            if position >= 0 and position < 512 then
+            local position = t * last
+            if position >= 0 and position < width then
                 -- LuaJIT takes a read of the same address in every pass of
                 -- a loop as one read before it, and a state read once would
                 -- miss an edit made on another thread while the loop runs.
@@ -49,14 +55,14 @@ return function(index, t)
                     return scaled[columns[index][position]]
                 end
             elseif state[index] == current then
-                if position >= 512 then
+                if position >= width then
                     return scaled[beyond[index][1]]
                 elseif position <= -1 then
                     return scaled[beyond[index][0]]
                 end
                 return scaled[columns[index][0]]
             end
-        elseif (index >= 64 and index < 2147483648) or (index <= -1 and index > -2147483648) then
+        elseif (index >= graphs and index < wide) or (index <= -1 and index > -wide) then
             return t
         end
     end

@@ -4,26 +4,36 @@
 // the DLL. A copy of the file loaded as a module under another name (a
 // rivo_grapheditor.dll beside the scripts, say) is a second DLL with graphs
 // of its own that no editor ever changes. So each module entry first asks for
-// the running plug-in's entry of its own name and, where there is one, hands
-// over to it: the script then gets the plug-in's table and reads the curves
-// the user draws.
+// the running plug-in and, where there is one, hands over to it, with the
+// runtime that called: the script then gets the plug-in's table and reads
+// the curves the user draws.
 #ifndef RIVO_LUA_RUNNING_PLUGIN_H
 #define RIVO_LUA_RUNNING_PLUGIN_H
 
-extern "C" {
-#include <lua.h>
-}
+#include "lua_runtime.h"
+
+// The two module entries, as the hand-over names them.
+enum ModuleDoor {
+    kFirstDoor = 0,  // luaopen_rivo_grapheditor
+    kJitDoor = 1     // luaopen_rivo_grapheditor_jit
+};
+
+// What the plug-in exports for a copy's hand-over: opens `door` for the
+// runtime the copy's entry was called from.
+typedef int (*ModuleOpener)(lua_State *L, int door, LuaRuntime runtime);
 
 #ifdef _WIN32
-// The export `entryName` of the plug-in file rivo_grapheditor.auf loaded in
-// this process, when that file is another module than this one and has the
-// export; NULL when this module is the plug-in itself, when no plug-in file
-// is loaded, or when it lacks the entry. The plug-in file then stays loaded
-// for as long as the process runs, since scripts keep its functions.
-lua_CFunction RunningPluginEntry(const char *entryName);
+// Opens `door` in the plug-in file rivo_grapheditor.auf loaded in this
+// process, when that file is another module than this one; its entry's
+// result is stored in *results. False (and nothing done) when this module is
+// the plug-in itself, when no plug-in file is loaded, or when that file
+// lacks the hand-over (a version before it). The plug-in file then
+// stays loaded for as long as the process runs, since scripts keep its
+// functions.
+bool OpenInRunningPlugin(lua_State *L, ModuleDoor door, LuaRuntime runtime, int *results);
 #else
 // On Linux there is no host: the module always works on its own.
-inline lua_CFunction RunningPluginEntry(const char *) { return NULL; }
+inline bool OpenInRunningPlugin(lua_State *, ModuleDoor, LuaRuntime, int *) { return false; }
 #endif
 
 #endif

@@ -132,9 +132,10 @@ def main(argv):
     if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
         exports = {symbol.name.decode("ascii") if symbol.name else None: symbol.ordinal
                    for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols}
-    expected = {"GetFilterTable": 1, "luaopen_rivo_grapheditor": 2, "luaopen_rivo_grapheditor_jit": 3}
-    check("exports GetFilterTable @1, luaopen_rivo_grapheditor @2 and luaopen_rivo_grapheditor_jit @3"
-          " by name",
+    expected = {"GetFilterTable": 1, "luaopen_rivo_grapheditor": 2, "luaopen_rivo_grapheditor_jit": 3,
+                "OpenModuleForRuntime": 4}
+    check("exports GetFilterTable @1, luaopen_rivo_grapheditor @2, luaopen_rivo_grapheditor_jit @3"
+          " and OpenModuleForRuntime @4 (a copy's hand-over) by name",
           exports == expected, exports)
 
     imports = [entry.dll.decode("ascii").lower()

@@ -30,31 +30,31 @@ int main(int argc, char **argv)
         return 1;
     }
     LuaApi lua;
-    std::string missing;
+    const char *missing = NULL;
     if (!BindLuaApi(library, &lua, &missing)) {
-        fprintf(stderr, "rivo_lua_run: %s lacks %s\n", runtime, missing.c_str());
+        fprintf(stderr, "rivo_lua_run: %s lacks %s\n", runtime, missing);
         return 1;
     }
-    lua_State *L = lua.newstate();
+    lua_State *L = lua.luaL_newstate();
     if (L == NULL) {
         fprintf(stderr, "rivo_lua_run: %s made no Lua state\n", runtime);
         return 1;
     }
-    lua.openlibs(L);
-    if (lua.loadfile(L, script) != 0) {
-        fprintf(stderr, "rivo_lua_run: %s\n", lua.tolstring(L, -1, NULL));
+    lua.luaL_openlibs(L);
+    if (lua.luaL_loadfile(L, script) != 0) {
+        fprintf(stderr, "rivo_lua_run: %s\n", lua.lua_tolstring(L, -1, NULL));
         return 1;
     }
     for (int i = 3; i < argc; i++)
-        lua.pushstring(L, argv[i]);
-    if (lua.pcall(L, argc - 3, 1, 0) != 0) {
-        const char *message = lua.tolstring(L, -1, NULL);
+        lua.lua_pushstring(L, argv[i]);
+    if (lua.lua_pcall(L, argc - 3, 1, 0) != 0) {
+        const char *message = lua.lua_tolstring(L, -1, NULL);
         fprintf(stderr, "rivo_lua_run: %s failed:\n%s\n", script, message ? message : "(an error that is no string)");
         return 1;
     }
     // lua_tonumber gives 0 for anything that is not a number.
-    double cases = lua.tonumber(L, -1);
-    lua.close(L);
+    double cases = lua.lua_tonumber(L, -1);
+    lua.lua_close(L);
     if (!(cases >= 1)) {
         fprintf(stderr, "rivo_lua_run: %s checked no cases (it returned no positive count)\n", script);
         return 1;

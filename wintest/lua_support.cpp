@@ -1,14 +1,40 @@
 #include "lua_support.h"
 
+#include <stdio.h>
+
 #include <gtest/gtest.h>
 
 #include "support.h"
+
+namespace {
+
+class LuaTestCase : public PluginTest {
+public:
+    explicit LuaTestCase(void (*body)()) : body_(body) {}
+    void TestBody() override { body_(); }
+
+private:
+    void (*body_)();
+};
+
+}  // namespace
+
+void RegisterLuaTest(const char *name, void (*body)(), const char *file, int line)
+{
+    testing::RegisterTest("LuaTest", name, nullptr, nullptr, file, line,
+                          [body]() -> LuaTestCase * { return new LuaTestCase(body); });
+}
 
 std::wstring LuaFixtureName()
 {
     wchar_t name[64];
     DWORD length = GetEnvironmentVariableW(L"RIVO_LUA_FIXTURE", name, 64);
     return length > 0 && length < 64 ? name : L"";
+}
+
+bool LuaFixtureIsLuaJit()
+{
+    return LuaFixtureName() == L"luajit";
 }
 
 std::wstring LuaFixturePath()
@@ -19,55 +45,87 @@ std::wstring LuaFixturePath()
     return PathBesideProgram((L"..\\fixtures\\" + name + L"\\lua51.dll").c_str());
 }
 
-bool LoadLuaApi(LuaApi *lua)
+std::wstring OtherLuaFixturePath()
 {
-    HMODULE library = LoadLibraryW(LuaFixturePath().c_str());
-    EXPECT_NE(library, nullptr) << "lua51.dll fixture";
+    return PathBesideProgram(LuaFixtureIsLuaJit() ? L"..\\fixtures\\lua51.dll" : L"..\\fixtures\\luajit\\lua51.dll");
+}
+
+bool LoadLuaApiFrom(const std::wstring &path, LuaApi *lua)
+{
+    HMODULE library = LoadLibraryW(path.c_str());
+    EXPECT_NE(library, nullptr) << "cannot load the Lua runtime " << Narrow(path);
     if (library == NULL)
         return false;
-    std::string missing;
+    const char *missing = NULL;
     bool bound = BindLuaApi(library, lua, &missing);
-    EXPECT_TRUE(bound) << "lua51.dll lacks " << missing;
-    // The runtime asked for is the one bound: only LuaJIT's has luaJIT_setmode.
-    bool luaJit = GetProcAddress(library, "luaJIT_setmode") != NULL;
-    EXPECT_EQ(luaJit, LuaFixtureName() == L"luajit") << "the lua51.dll loaded is "
-                                                      << (luaJit ? "LuaJIT's" : "not LuaJIT's");
+    EXPECT_TRUE(bound) << Narrow(path) << " lacks " << (missing != NULL ? missing : "");
     return bound;
+}
+
+bool LoadLuaApi(LuaApi *lua)
+{
+    if (!LoadLuaApiFrom(LuaFixturePath(), lua))
+        return false;
+    // The runtime asked for is the one bound: only LuaJIT's has luaJIT_setmode.
+    HMODULE library = GetModuleHandleW(LuaFixturePath().c_str());
+    bool luaJit = library != NULL && GetProcAddress(library, "luaJIT_setmode") != NULL;
+    EXPECT_EQ(luaJit, LuaFixtureIsLuaJit()) << "the lua51.dll loaded is " << (luaJit ? "LuaJIT's" : "not LuaJIT's");
+    return true;
+}
+
+std::string Narrow(const std::wstring &text)
+{
+    char buffer[MAX_PATH * 4];
+    if (WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof buffer, NULL, NULL) == 0)
+        return "";
+    return buffer;
+}
+
+std::wstring FolderOf(const std::wstring &path)
+{
+    size_t end = path.find_last_of(L"\\/");
+    return end == std::wstring::npos ? L"." : path.substr(0, end);
 }
 
 std::string PluginPathForLua()
 {
-    char buffer[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, PluginPath().c_str(), -1, buffer, sizeof buffer, NULL, NULL);
-    return buffer;
+    return Narrow(PluginPath());
 }
 
 double RunChunk(const LuaApi &lua, lua_State *L, const char *chunk)
 {
-    EXPECT_EQ(lua.loadstring(L, chunk), 0) << chunk;
-    lua.pushstring(L, PluginPathForLua().c_str());
-    if (lua.pcall(L, 1, 1, 0) != 0) {
-        ADD_FAILURE() << "script failed: " << lua.tolstring(L, -1, NULL);
-        lua.settop(L, 0);
-        return -1;
+    return RunWith(lua, L, chunk, PluginPathForLua());
+}
+
+double RunWith(const LuaApi &lua, lua_State *L, const char *chunk, const std::string &argument)
+{
+    lua.lua_settop(L, 0);
+    double result = -1;
+    if (lua.luaL_loadstring(L, chunk) != 0) {
+        ADD_FAILURE() << "does not compile: " << lua.lua_tolstring(L, -1, NULL) << "\n" << chunk;
+    } else {
+        lua.lua_pushstring(L, argument.c_str());
+        if (lua.lua_pcall(L, 1, 1, 0) == 0)
+            result = lua.lua_tonumber(L, -1);
+        else
+            ADD_FAILURE() << "failed: " << lua.lua_tolstring(L, -1, NULL) << "\n" << chunk;
     }
-    double result = lua.tonumber(L, -1);
-    lua.settop(L, 0);
+    lua.lua_settop(L, 0);
     return result;
 }
 
 lua_State *NewStateWithModule(const LuaApi &lua)
 {
-    lua_State *L = lua.newstate();
+    lua_State *L = lua.luaL_newstate();
     if (L == NULL)
         return NULL;
-    lua.openlibs(L);
+    lua.luaL_openlibs(L);
     double loaded = RunChunk(lua, L,
                              "local open = assert(package.loadlib(..., 'luaopen_rivo_grapheditor'))\n"
                              "open()\n"
                              "return 1\n");
     if (loaded != 1) {
-        lua.close(L);
+        lua.lua_close(L);
         return NULL;
     }
     return L;
@@ -75,16 +133,55 @@ lua_State *NewStateWithModule(const LuaApi &lua)
 
 double CallGetValue(const LuaApi &lua, lua_State *L, double index, double t)
 {
-    lua.getfield(L, kLuaGlobalsIndex, "rivo");
-    lua.getfield(L, -1, "grapheditor");
-    lua.getfield(L, -1, "getvalue");
-    lua.pushnumber(L, index);
-    lua.pushnumber(L, t);
+    lua.lua_getfield(L, LUA_GLOBALSINDEX, "rivo");
+    lua.lua_getfield(L, -1, "grapheditor");
+    lua.lua_getfield(L, -1, "getvalue");
+    lua.lua_pushnumber(L, index);
+    lua.lua_pushnumber(L, t);
     double result = -1;
-    if (lua.pcall(L, 2, 1, 0) == 0)
-        result = lua.tonumber(L, -1);
+    if (lua.lua_pcall(L, 2, 1, 0) == 0)
+        result = lua.lua_tonumber(L, -1);
     else
-        ADD_FAILURE() << "getvalue failed: " << lua.tolstring(L, -1, NULL);
-    lua.settop(L, 0);
+        ADD_FAILURE() << "getvalue failed: " << lua.lua_tolstring(L, -1, NULL);
+    lua.lua_settop(L, 0);
     return result;
+}
+
+void ShapeGraphsOneAndTwo()
+{
+    Press(200, 100, true);
+    Release(200, 100);
+    ShowGraph(2);
+    Press(300, 50, true);
+    Release(300, 50);
+    ShowGraph(1);
+}
+
+const Sample kSamples[7] = {
+    {0.0, 0, 0},
+    {100.5 / 511, 77, 68},
+    {200.5 / 511, 155, 136},
+    {300.5 / 511, 187, 205},
+    {355.5 / 511, 204, 218},
+    {1.0, 255, 255},
+    {2.0, 255, 255},
+};
+
+std::string ReadExample(const char *name)
+{
+    std::wstring path = PathBesideProgram(L"examples\\");
+    for (const char *c = name; *c != '\0'; c++)
+        path += (wchar_t)*c;
+    std::string text;
+    FILE *file = _wfopen(path.c_str(), L"rb");
+    if (file == NULL) {
+        ADD_FAILURE() << "cannot read examples\\" << name << " beside the test program";
+        return text;
+    }
+    char buffer[4096];
+    size_t size;
+    while ((size = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, size);
+    fclose(file);
+    return text;
 }

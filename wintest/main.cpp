@@ -6,6 +6,8 @@
 #include "gtest_run.h"
 #include "support.h"
 
+#include "lua_support.h"
+
 void RegisterEndOfLifeTests();
 
 int main(int argc, char **argv)
@@ -17,8 +19,19 @@ int main(int argc, char **argv)
         SetPluginPath(path);
     }
     testing::AddGlobalTestEnvironment(new HostEnvironment);
-    // Registered here, after every test defined with TEST/TEST_F, so that
-    // they run last: they end the plug-in's life in this process.
+    // Registered here, after every test defined with TEST/TEST_F, which load
+    // no Lua, and in this order. A runtime, once loaded and bound by the
+    // module, stays for the process: first the plug-in with no runtime at
+    // all, then runtimes under other names before any lua51.dll, then the
+    // fixture's, and last the test that takes the module's remaining places
+    // for runtimes.
+    RegisterLuaWithoutRuntimeTests();
+    RegisterLuaEngineTests();
+    RegisterLuaNumbersTests();
+    RegisterLuaScriptTests();
+    RegisterLuaJitTests();
+    RegisterLuaRuntimeLimitTests();
+    // Then the tests that end the plug-in's life in this process.
     RegisterEndOfLifeTests();
     return RunAllTestsRequiringOne();
 }

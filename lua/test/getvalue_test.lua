@@ -272,37 +272,16 @@ local values = {
     {0, -0.0, n = 2, want = 0},
 }
 
--- The index is the runtime's own conversion of the number to lua_Integer
--- (scripts and saved work may rely on it), compared with 0..63 in that width.
--- With 64 bits both runtimes truncate toward zero, and every number beyond
--- the range stays beyond it. With 32 bits (the i686 file) Lua 5.1 rounds to
--- nearest and keeps the low 32 bits of the sum with 1.5 * 2^52, so 63.9 is 64
--- and no graph, 2^32 + 5 is graph 5 and infinity and NaN are graph 0, while
--- LuaJIT truncates and turns whatever lies beyond 32 bits into -2^31.
--- D: a graph's value at t = 0.3 (every graph is the diagonal); T: t back.
-local D, T = diagonalAt03, 0.3
-local indexCases = {
-    --                      64 bits  Lua 5.1, 32  LuaJIT, 32
-    {63.9, 0.3,             D,       T,           D},
-    {64.5, 0.3,             T,       T,           T},  -- 64 rounding to even
-    {-0.9, 0.3,             D,       T,           D},
-    {2 ^ 32 + 5, 0.3,       T,       D,           T},
-    {2 ^ 32, 0.3,           T,       D,           T},
-    {-2 ^ 32 + 5, 0.3,      T,       D,           T},
-    {2 ^ 31, 0.3,           T,       T,           T},
-    {-2 ^ 31, 0.3,          T,       T,           T},
-    {2 ^ 53, 0.3,           T,       D,           T},
-    {2 ^ 63, 0.3,           T,       D,           T},
-    {1e300, 0.3,            T,       T,           T},
-    {-1e300, 0.3,           T,       T,           T},
-    {inf, 0.3,              T,       D,           T},
-    {-inf, 0.3,             T,       D,           T},
-    {nan, 0.3,              T,       D,           T},
-    {nan, nan,              nan,     0,           nan},
-}
-local column = INTEGER_BITS == 64 and 3 or RUNTIME == "Lua 5.1" and 4 or 5
+-- The index as each runtime and width reads it (index_cases.lua, beside
+-- this file): every graph is the diagonal, so a graph gives its value at t,
+-- no graph gives t back; at t = NaN a graph gives its value at position 0.
+local here = debug.getinfo(1, "S").source:match("^@(.*[/\\])") or ""
+local indexCases = dofile(here .. "index_cases.lua")
+local column = INTEGER_BITS == 64 and 2 or RUNTIME == "Lua 5.1" and 3 or 4
 for _, c in ipairs(indexCases) do
-    values[#values + 1] = {c[1], c[2], n = 2, want = c[column]}
+    local graph = c[column]
+    values[#values + 1] = {c[1], 0.3, n = 2, want = graph >= 0 and diagonalAt03 or 0.3}
+    values[#values + 1] = {c[1], nan, n = 2, want = graph >= 0 and 0 or nan}
 end
 
 local function describe(c)

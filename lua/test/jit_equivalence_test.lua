@@ -39,27 +39,44 @@ else
     assert(kind == "C", "without the FFI, getvalue is the C function")
 end
 
--- Again, by require and by package.loadlib from the file's path; the first
--- module's table and function stay as they were.
+-- Again, by require and by package.loadlib from the file's path: the same
+-- table and function, made once for the state; the first module's table
+-- and function stay as they were.
 package.loaded["rivo_grapheditor.jit"] = nil
 local again = require("rivo_grapheditor.jit")
-assert(again ~= second and type(again.getvalue) == "function")
+assert(again == second and again.getvalue == second.getvalue, "loading again gives the state's table")
 local loaded = assert(package.loadlib(dir .. "/rivo_grapheditor.so", "luaopen_rivo_grapheditor_jit"))()
-assert(type(loaded.getvalue) == "function")
+assert(loaded == second, "package.loadlib's entry gives the state's table")
 assert(rivo.grapheditor == first and first.getvalue == firstGetvalue)
 for k in next, first do
     assert(k == "getvalue", "rivo.grapheditor holds only getvalue, not " .. tostring(k))
 end
+
+-- The state's table is kept in its registry; without it the entry makes
+-- one anew, as in a fresh state.
+local function forgetJitModule()
+    local registry = debug.getregistry()
+    for k, v in next, registry do
+        if v == second then
+            registry[k] = nil
+            return
+        end
+    end
+    error("the state's rivo_grapheditor.jit table is not in its registry")
+end
+
 -- A state whose globals are guarded, as strict scripts have them: loading
 -- reads none it lacks and writes none.
+forgetJitModule()
 setmetatable(_G, {
     __index = function(_, k) error("read of undefined global " .. tostring(k), 2) end,
     __newindex = function(_, k) error("write of global " .. tostring(k), 2) end,
 })
 local guarded = assert(package.loadlib(dir .. "/rivo_grapheditor.so", "luaopen_rivo_grapheditor_jit"))()
 setmetatable(_G, nil)
+assert(guarded ~= second, "made anew")
 assert(debug.getinfo(guarded.getvalue, "S").what == kind)
-for _, g in ipairs({second.getvalue, again.getvalue, loaded.getvalue, guarded.getvalue}) do
+for _, g in ipairs({second.getvalue, guarded.getvalue}) do
     assert(g(64, 0.3) == 0.3)
 end
 

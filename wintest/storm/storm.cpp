@@ -119,20 +119,20 @@ bool StartLua(std::string *error)
         *error = "no Lua runtime at " + path;
         return false;
     }
-    std::string missing;
+    const char *missing = NULL;
     if (!BindLuaApi(library, &lua, &missing)) {
-        *error = "lua51.dll lacks " + missing;
+        *error = std::string("lua51.dll lacks ") + missing;
         return false;
     }
-    luaState = lua.newstate();
-    lua.openlibs(luaState);
-    if (lua.loadstring(luaState, kReader) != 0) {
-        *error = lua.tolstring(luaState, -1, NULL);
+    luaState = lua.luaL_newstate();
+    lua.luaL_openlibs(luaState);
+    if (lua.luaL_loadstring(luaState, kReader) != 0) {
+        *error = lua.lua_tolstring(luaState, -1, NULL);
         return false;
     }
-    lua.pushstring(luaState, PluginPathNarrow().c_str());
-    if (lua.pcall(luaState, 1, 0, 0) != 0) {
-        *error = lua.tolstring(luaState, -1, NULL);
+    lua.lua_pushstring(luaState, PluginPathNarrow().c_str());
+    if (lua.lua_pcall(luaState, 1, 0, 0) != 0) {
+        *error = lua.lua_tolstring(luaState, -1, NULL);
         return false;
     }
     return true;
@@ -141,18 +141,18 @@ bool StartLua(std::string *error)
 // The values Lua reads of graph g; false with the error if the call failed.
 bool ReadThroughLua(int32_t g, std::string *values, int *bad)
 {
-    lua.getfield(luaState, kLuaGlobalsIndex, "storm_read");
-    lua.pushinteger(luaState, g);
-    if (lua.pcall(luaState, 1, 2, 0) != 0) {
-        *values = lua.tolstring(luaState, -1, NULL);
-        lua.settop(luaState, 0);
+    lua.lua_getfield(luaState, LUA_GLOBALSINDEX, "storm_read");
+    lua.lua_pushinteger(luaState, g);
+    if (lua.lua_pcall(luaState, 1, 2, 0) != 0) {
+        *values = lua.lua_tolstring(luaState, -1, NULL);
+        lua.lua_settop(luaState, 0);
         return false;
     }
     size_t length = 0;
-    const char *text = lua.tolstring(luaState, -2, &length);
+    const char *text = lua.lua_tolstring(luaState, -2, &length);
     values->assign(text != NULL ? text : "", text != NULL ? length : 0);
-    *bad = (int)lua.tonumber(luaState, -1);
-    lua.settop(luaState, 0);
+    *bad = (int)lua.lua_tonumber(luaState, -1);
+    lua.lua_settop(luaState, 0);
     return true;
 }
 

@@ -1,0 +1,189 @@
+// Script engines as hosts carry them: a Lua runtime under a file name of its
+// own, in a folder of its own, sometimes beside another runtime's lua51.dll
+// that the loader would find by name, and sometimes more than one runtime
+// in one process. The module serves each runtime that loads it through that
+// runtime's own functions; a runtime it cannot serve gets a Lua error.
+#include <string>
+#include <vector>
+
+#include "lua_support.h"
+#include "support.h"
+
+namespace {
+
+// A runtime's lua51.dll copied under another name into a folder of its own
+// beside the test program, and loaded from there by path. Null, with a test
+// failure, when that cannot be done.
+HMODULE LoadRuntimeCopy(const std::wstring &runtime, const std::wstring &folderName, const std::wstring &fileName,
+                        LuaApi *lua)
+{
+    const std::wstring folder = PathBesideProgram(folderName.c_str());
+    const std::wstring copy = folder + L"\\" + fileName;
+    CreateDirectoryW(folder.c_str(), NULL);
+    if (GetModuleHandleW(copy.c_str()) == NULL && !CopyFileW(runtime.c_str(), copy.c_str(), FALSE)) {
+        ADD_FAILURE() << "cannot copy " << Narrow(runtime) << " to " << Narrow(copy);
+        return NULL;
+    }
+    if (!LoadLuaApiFrom(copy, lua))
+        return NULL;
+    return GetModuleHandleW(copy.c_str());
+}
+
+bool IsLuaJit(HMODULE runtime)
+{
+    return GetProcAddress(runtime, "luaJIT_setmode") != NULL;
+}
+
+// The read-me's loading lines for both modules, as a script in the host
+// runs them, and a read of graph 1 and graph 2 as ShapeGraphsOneAndTwo
+// leaves them: 155 + 1000 x 205 (in steps of 1/255).
+const char kLoadBothAndRead[] =
+    "local luajit = ...\n"
+    "local first = assert(package.loadlib('rivo_grapheditor.auf', 'luaopen_rivo_grapheditor'))()\n"
+    "local fast = assert(package.loadlib('rivo_grapheditor.auf', 'luaopen_rivo_grapheditor_jit'))()\n"
+    "assert(type(first) == 'table' and first == rivo.grapheditor, 'the first module is rivo.grapheditor')\n"
+    "local kind = debug.getinfo(fast.getvalue, 'S').what\n"
+    "assert(kind == (luajit == 'yes' and 'Lua' or 'C'), 'rivo_grapheditor.jit gave a getvalue in ' .. kind)\n"
+    "local function steps(value) return math.floor(value * 255 + 0.5) end\n"
+    "return steps(first.getvalue(0, 200.5 / 511)) + 1000 * steps(fast.getvalue(1, 300.5 / 511))\n";
+const double kBothRead = 155 + 1000.0 * 205;
+
+double LoadBothAndRead(const LuaApi &lua, lua_State *L, HMODULE runtime)
+{
+    return RunWith(lua, L, kLoadBothAndRead, IsLuaJit(runtime) ? "yes" : "no");
+}
+
+struct EngineState {
+    LuaApi lua;
+    HMODULE runtime = NULL;
+    lua_State *L = NULL;
+};
+
+// A state of the runtime copied as folderName\fileName, with its libraries.
+bool OpenEngineState(const std::wstring &runtime, const std::wstring &folderName, const std::wstring &fileName,
+                     EngineState *engine)
+{
+    engine->runtime = LoadRuntimeCopy(runtime, folderName, fileName, &engine->lua);
+    if (engine->runtime == NULL)
+        return false;
+    engine->L = engine->lua.luaL_newstate();
+    if (engine->L == NULL)
+        return false;
+    engine->lua.luaL_openlibs(engine->L);
+    return true;
+}
+
+const wchar_t kEngineFolder[] = L"engine-runtime";
+const wchar_t kEngineFile[] = L"script_engine_lua.dll";
+
+// No lua51.dll is loaded, so the module can only have bound the runtime
+// that called it; then another runtime's lua51.dll lies where the loader
+// would find it by name, and the module must not load it.
+void AnEngineRuntimeUnderAnotherNameServesItsScripts()
+{
+    ASSERT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "a test before this one loaded a lua51.dll";
+    ShapeGraphsOneAndTwo();
+    EngineState engine;
+    ASSERT_TRUE(OpenEngineState(LuaFixturePath(), kEngineFolder, kEngineFile, &engine));
+    EXPECT_EQ(LoadBothAndRead(engine.lua, engine.L, engine.runtime), kBothRead)
+        << "with no lua51.dll anywhere";
+    EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr);
+
+    const std::wstring other = FolderOf(OtherLuaFixturePath());
+    ASSERT_TRUE(SetDllDirectoryW(other.c_str()));
+    lua_State *second = engine.lua.luaL_newstate();
+    ASSERT_NE(second, nullptr);
+    engine.lua.luaL_openlibs(second);
+    EXPECT_EQ(LoadBothAndRead(engine.lua, second, engine.runtime), kBothRead)
+        << "with another runtime's lua51.dll where the loader finds it";
+    EXPECT_EQ(LoadBothAndRead(engine.lua, engine.L, engine.runtime), kBothRead) << "the first state, again";
+    EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "the module loaded the lua51.dll it found by name";
+    // It was there to be found.
+    HMODULE found = LoadLibraryA("lua51.dll");
+    EXPECT_NE(found, nullptr) << "the other lua51.dll was not where the loader looks";
+    if (found != NULL)
+        FreeLibrary(found);
+    SetDllDirectoryW(NULL);
+    engine.lua.lua_close(second);
+    engine.lua.lua_close(engine.L);
+}
+
+// The runtime of the test above and the other fixture's, each under a name
+// of its own, in one process: both read the user's curves live, each
+// through its own functions.
+void TwoRuntimesInOneProcessEachServeTheirScripts()
+{
+    ShapeGraphsOneAndTwo();
+    EngineState engines[2];
+    ASSERT_TRUE(OpenEngineState(LuaFixturePath(), kEngineFolder, kEngineFile, &engines[0]));
+    ASSERT_TRUE(OpenEngineState(OtherLuaFixturePath(), L"engine-other", L"other_engine_lua.dll", &engines[1]));
+    ASSERT_NE(IsLuaJit(engines[0].runtime), IsLuaJit(engines[1].runtime)) << "two kinds of runtime";
+    for (EngineState &engine : engines)
+        EXPECT_EQ(LoadBothAndRead(engine.lua, engine.L, engine.runtime), kBothRead);
+    // The user resets graph 1 (to the diagonal: 155 becomes 99 at column
+    // 200); both see it at their next call.
+    SendKey(VK_DELETE);
+    for (EngineState &engine : engines) {
+        EXPECT_EQ(RunWith(engine.lua, engine.L,
+                          "local getvalue = rivo.grapheditor.getvalue\n"
+                          "return math.floor(getvalue(0, 200.5 / 511) * 255 + 0.5) + "
+                          "1000 * math.floor(getvalue(1, 300.5 / 511) * 255 + 0.5)",
+                          ""),
+                  99 + 1000.0 * 205)
+            << (IsLuaJit(engine.runtime) ? "LuaJIT" : "Lua 5.1");
+        engine.lua.lua_close(engine.L);
+    }
+}
+
+// Past the runtimes the module can serve at once, a further one is refused
+// through its own functions, with a Lua error that says so; the runtimes
+// served before keep reading. Last of the Lua tests: it takes the places
+// that are left.
+void ARuntimeBeyondTheModulesPlacesGetsALuaError()
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi fixture;
+    ASSERT_TRUE(LoadLuaApi(&fixture));
+    lua_State *served = NewStateWithModule(fixture);
+    ASSERT_NE(served, nullptr);
+
+    int refused = 0, readRight = 0;
+    std::string refusal;
+    for (int n = 1; n <= 5; n++) {
+        EngineState engine;
+        std::wstring number = std::to_wstring(n);
+        ASSERT_TRUE(OpenEngineState(LuaFixturePath(), L"engine-" + number, L"engine_lua_" + number + L".dll", &engine));
+        LuaApi &lua = engine.lua;
+        ASSERT_EQ(lua.luaL_loadstring(engine.L, kLoadBothAndRead), 0);
+        lua.lua_pushstring(engine.L, IsLuaJit(engine.runtime) ? "yes" : "no");
+        if (lua.lua_pcall(engine.L, 1, 1, 0) == 0) {
+            EXPECT_EQ(lua.lua_tonumber(engine.L, -1), kBothRead) << "runtime copy " << n;
+            readRight++;
+        } else {
+            const char *message = lua.lua_tolstring(engine.L, -1, NULL);
+            refusal = message != NULL ? message : "(no message)";
+            EXPECT_NE(refusal.find("rivo_grapheditor: this Lua runtime cannot be served"), std::string::npos)
+                << "runtime copy " << n << ": " << refusal;
+            refused++;
+        }
+        lua.lua_close(engine.L);
+    }
+    EXPECT_GT(refused, 0) << "five more runtimes than the tests before used, and none refused";
+    EXPECT_EQ(CallGetValue(fixture, served, 1, 300.5 / 511), kScale.of[205]) << "a runtime served before";
+    printf("runtimes beyond the module's places: %d more served, %d refused with \"%s\"\n", readRight, refused,
+           refusal.c_str());
+    fixture.lua_close(served);
+}
+
+}  // namespace
+
+void RegisterLuaEngineTests()
+{
+    REGISTER_LUA_TEST(AnEngineRuntimeUnderAnotherNameServesItsScripts);
+    REGISTER_LUA_TEST(TwoRuntimesInOneProcessEachServeTheirScripts);
+}
+
+void RegisterLuaRuntimeLimitTests()
+{
+    REGISTER_LUA_TEST(ARuntimeBeyondTheModulesPlacesGetsALuaError);
+}

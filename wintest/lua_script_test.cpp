@@ -1,0 +1,440 @@
+// Scripts in the host's process, as script authors write them and hosts run
+// them: a script loads the plug-in file as a module and reads what the user
+// draws; the shipped examples' loading lines find the running plug-in, by
+// its file name alone or from its folder, with the runtime's stock
+// package.cpath, also from a folder whose name ends in the byte of "]"; a
+// copy of the file hands over to the running plug-in; and the loading lines
+// run on every frame of one long-lived state stay cheap and give the same
+// functions.
+#include <algorithm>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "lua_support.h"
+#include "support.h"
+
+namespace {
+
+const char kLoadAndRead[] =
+    "local path = ...\n"
+    "local open = assert(package.loadlib(path, 'luaopen_rivo_grapheditor'))\n"
+    "local module = open()\n"
+    "assert(module == rivo.grapheditor, 'the loader returns rivo.grapheditor')\n"
+    "assert(rivo.grapheditor.getvalue(64, 0.3) == 0.3)\n"
+    "return rivo.grapheditor.getvalue(0, 200.5 / 511)\n";
+
+void ScriptsInTheSameProcessReadTheEditorsGraphs()
+{
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    lua_State *L = lua.luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    lua.luaL_openlibs(L);
+
+    // Graph 1 is the diagonal: position 200 has the value 99.
+    EXPECT_EQ(RunChunk(lua, L, kLoadAndRead), 99 / 255.0);
+
+    // The user Ctrl-clicks at (200, 100); the next call sees the new point.
+    Press(200, 100, true);
+    Release(200, 100);
+    EXPECT_EQ(RunChunk(lua, L, "return rivo.grapheditor.getvalue(0, 200.5 / 511)"), 155 / 255.0);
+    // A second load of the module keeps the tables and still reads live.
+    EXPECT_EQ(RunChunk(lua, L, kLoadAndRead), 155 / 255.0);
+    // Other graphs are untouched.
+    EXPECT_EQ(RunChunk(lua, L, "return rivo.grapheditor.getvalue(1, 200.5 / 511)"), 99 / 255.0);
+
+    lua.lua_close(L);
+}
+
+// --- The examples' loading lines. Each example leads with one line that
+// loads the plug-in by its file name alone, and offers in comments the lines
+// that load it from its folder instead.
+
+const char kBareLineStart[] = "local grapheditor = assert(package.loadlib(\"rivo_grapheditor.auf\", ";
+const char kFolderLinesFirst[] = "-- local plugin_folder = ";
+const char kFolderLinesLast[] = "-- local grapheditor = require ";
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text;
+}
+
+bool StartsWith(const std::string &text, const std::string &start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// The example's one loading line; empty, with a test failure, without one.
+std::string BareLine(const std::string &example, const char *name)
+{
+    for (const std::string &line : Lines(example))
+        if (StartsWith(line, kBareLineStart))
+            return line;
+    ADD_FAILURE() << name << " has no line that loads rivo_grapheditor.auf by its name";
+    return "";
+}
+
+// The lines the example offers in comments to load the plug-in from its
+// folder, without their comment marks, the folder's line naming `folder`.
+std::string FolderLines(const std::string &example, const char *name, const std::string &folder)
+{
+    std::vector<std::string> lines, found;
+    bool in = false;
+    for (const std::string &line : Lines(example)) {
+        in = in || StartsWith(line, kFolderLinesFirst);
+        if (!in)
+            continue;
+        found.push_back(line.substr(3));
+        if (StartsWith(line, kFolderLinesLast))
+            break;
+    }
+    if (found.size() < 2 || !StartsWith("-- " + found.back(), kFolderLinesLast)) {
+        ADD_FAILURE() << name << " offers no lines that load the plug-in from its folder";
+        return "";
+    }
+    // The long brackets of level 1, as the example writes them: a folder's
+    // last byte may be that of "]" (the second byte of 転 in Shift_JIS).
+    found[0] = "local plugin_folder = [=[" + folder + "]=]";
+    return Joined(found);
+}
+
+// The example with its loading line replaced by `lines`.
+std::string Replaced(const std::string &example, const std::string &bareLine, const std::string &lines)
+{
+    std::string text = example;
+    size_t at = text.find(bareLine);
+    if (at != std::string::npos && !bareLine.empty())
+        text.replace(at, bareLine.size() + 1, lines);
+    return text;
+}
+
+// A copy of the plug-in file in a folder whose name ends in 転, whose
+// second byte in Shift_JIS is that of "]": a long string in [[ ]] around it
+// would end one byte early. The copy hands over to the running plug-in.
+std::string FolderEndingInBracketByte()
+{
+    const std::wstring folder = PathBesideProgram(L"copies-\u8ee2");
+    CreateDirectoryW(folder.c_str(), NULL);
+    const std::wstring copy = folder + L"\\rivo_grapheditor.auf";
+    if (GetModuleHandleW(copy.c_str()) == NULL)
+        EXPECT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE)) << "cannot copy the plug-in file";
+    std::string narrow = Narrow(folder);
+    EXPECT_EQ(narrow.empty() ? 0 : (unsigned char)narrow.back(), 0x5Du)
+        << "the folder's name in the ANSI code page does not end in the byte of ]";
+    return narrow;
+}
+
+struct LoadingVariant {
+    std::string what;
+    std::string text;
+};
+
+// The example as shipped, and with its loading line replaced by its folder
+// lines, for the plug-in's own folder and for a copy's in a folder whose name
+// ends in the byte of "]".
+std::vector<LoadingVariant> LoadingVariants(const char *name)
+{
+    const std::string shipped = ReadExample(name);
+    const std::string bare = BareLine(shipped, name);
+    std::vector<LoadingVariant> variants = {{std::string(name) + " as shipped", shipped}};
+    const std::string folders[] = {Narrow(FolderOf(PluginPath())), FolderEndingInBracketByte()};
+    for (const std::string &folder : folders)
+        variants.push_back({std::string(name) + " loading from the folder " + folder,
+                            Replaced(shipped, bare, FolderLines(shipped, name, folder))});
+    return variants;
+}
+
+const char kStockCpathFindsNoModule[] =
+    "local ok, message = pcall(require, 'rivo_grapheditor')\n"
+    "if ok then return 1 end\n"
+    "return message:find(\"module 'rivo_grapheditor' not found\", 1, true) and 0 or 2\n";
+
+// Runs an example whole; it returns its function of t, which is then called
+// at each t. -1 for every call where that fails, with a test failure.
+std::vector<double> RunExample(const LuaApi &lua, lua_State *L, const std::string &text,
+                               const std::string &what, const std::vector<double> &ts)
+{
+    std::vector<double> results(ts.size(), -1);
+    lua.lua_settop(L, 0);
+    if (lua.luaL_loadstring(L, text.c_str()) != 0 || lua.lua_pcall(L, 0, 1, 0) != 0) {
+        ADD_FAILURE() << what << " failed: " << lua.lua_tolstring(L, -1, NULL);
+        lua.lua_settop(L, 0);
+        return results;
+    }
+    for (size_t i = 0; i < ts.size(); i++) {
+        lua.lua_pushvalue(L, 1);
+        lua.lua_pushnumber(L, ts[i]);
+        if (lua.lua_pcall(L, 1, 1, 0) == 0)
+            results[i] = lua.lua_tonumber(L, -1);
+        else
+            ADD_FAILURE() << what << " at t = " << ts[i] << " failed: " << lua.lua_tolstring(L, -1, NULL);
+        lua.lua_settop(L, 1);
+    }
+    lua.lua_settop(L, 0);
+    return results;
+}
+
+void TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath()
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    std::vector<double> ts;
+    for (const Sample &sample : kSamples)
+        ts.push_back(sample.t);
+
+    struct Example {
+        const char *file;
+        double (*want)(const Sample &);
+    };
+    const Example examples[] = {
+        {"opacity.lua", [](const Sample &s) { return s.graph1 / 255.0; }},
+        // The example's own range, 0 to 150 percent.
+        {"size.lua", [](const Sample &s) { return 150 * (s.graph2 / 255.0); }},
+    };
+    for (const Example &example : examples) {
+        for (const LoadingVariant &variant : LoadingVariants(example.file)) {
+            lua_State *L = lua.luaL_newstate();
+            ASSERT_NE(L, nullptr);
+            lua.luaL_openlibs(L);
+            // The runtime's own search path does not reach a file ending in .auf.
+            EXPECT_EQ(RunWith(lua, L, kStockCpathFindsNoModule, ""), 0)
+                << variant.what << ": with the stock package.cpath, require should not find the module";
+            std::vector<double> got = RunExample(lua, L, variant.text, variant.what, ts);
+            for (size_t i = 0; i < ts.size(); i++)
+                EXPECT_NEAR(got[i], example.want(kSamples[i]), 1e-12) << variant.what << ", t = " << ts[i];
+            lua.lua_close(L);
+        }
+    }
+    // In [[ ]] the folder ending in the byte of "]" ends the string early.
+    lua_State *L = lua.luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    const std::string plain = "local plugin_folder = [[" + FolderEndingInBracketByte() + "]]\n";
+    EXPECT_NE(lua.luaL_loadstring(L, plain.c_str()), 0) << "[[ ]] around such a folder should not compile";
+    lua.lua_close(L);
+}
+
+// The per-pixel example, loaded by each of its ways, tones a picture's
+// worth of pixels through rivo_grapheditor.jit in one loop (compiled under
+// LuaJIT): every pixel gets graph 1's value at its brightness.
+void ThePerPixelExampleTonesEveryPixelWithGraphOne()
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+
+    // 200000 pixels cycling through the samples' brightness; the result is
+    // the number of pixels whose new brightness is not graph 1's value.
+    std::string pixels = "local ts, want = {", wants = "}, {";
+    for (const Sample &sample : kSamples) {
+        char number[64];
+        snprintf(number, sizeof number, "%.17g, ", sample.t);
+        pixels += number;
+        snprintf(number, sizeof number, "%d, ", sample.graph1);
+        wants += number;
+    }
+    const std::string check = pixels + wants + "}\n"
+        "local count, picture = 200000, {}\n"
+        "for i = 1, count do picture[i] = ts[(i - 1) % #ts + 1] end\n"
+        "tone(picture, count)\n"
+        "local wrong = 0\n"
+        "for i = 1, count do\n"
+        "    if picture[i] ~= want[(i - 1) % #ts + 1] / 255 then wrong = wrong + 1 end\n"
+        "end\n"
+        "return wrong\n";
+    for (const LoadingVariant &variant : LoadingVariants("pixels.lua")) {
+        lua_State *L = lua.luaL_newstate();
+        ASSERT_NE(L, nullptr);
+        lua.luaL_openlibs(L);
+        const std::string chunk = "local tone = (function(...)\n" + variant.text + "\nend)()\n" + check;
+        EXPECT_EQ(RunWith(lua, L, chunk.c_str(), ""), 0) << variant.what;
+        lua.lua_close(L);
+    }
+}
+
+void ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs()
+{
+    // The obvious workaround for a cpath without ?.auf: a copy named .dll in
+    // a folder of the scripts.
+    const std::wstring folder = PathBesideProgram(L"copied-module");
+    const std::wstring copy = folder + L"\\rivo_grapheditor.dll";
+    CreateDirectoryW(folder.c_str(), NULL);
+    ASSERT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE) || GetModuleHandleW(copy.c_str()) != NULL)
+        << "cannot copy the plug-in file to " << Narrow(copy);
+
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    // A table loaded from the plug-in file first, its getvalue kept apart.
+    lua_State *L = NewStateWithModule(lua);
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(RunWith(lua, L,
+                      "early, earlyGetvalue = rivo.grapheditor, rivo.grapheditor.getvalue\n"
+                      "package.cpath = ... .. '\\\\?.dll;' .. package.cpath\n"
+                      "copy = require 'rivo_grapheditor'\n"
+                      "copyAgain = assert(package.loadlib(... .. '\\\\rivo_grapheditor.dll',\n"
+                      "                                   'luaopen_rivo_grapheditor'))()\n"
+                      "jitCopy = require 'rivo_grapheditor.jit'\n"
+                      "jitCopyAgain = assert(package.loadlib(... .. '\\\\rivo_grapheditor.dll',\n"
+                      "                                      'luaopen_rivo_grapheditor_jit'))()\n"
+                      "return (copy == early and copyAgain == early) and 1 or 0\n",
+                      Narrow(folder)),
+              1)
+        << "loaded from the copy, the module should be the running plug-in's table";
+    HMODULE copyModule = GetModuleHandleW(copy.c_str());
+    ASSERT_NE(copyModule, nullptr) << "require did not load the copy: the test shows nothing";
+    ASSERT_NE(copyModule, host.plugin);
+
+    // The user edits graph 1 in the plug-in's editor.
+    ShapeGraphsOneAndTwo();
+    const char *const readers[] = {"copy.getvalue",    "copyAgain.getvalue",       "early.getvalue",
+                                   "earlyGetvalue",    "rivo.grapheditor.getvalue", "jitCopy.getvalue",
+                                   "jitCopyAgain.getvalue"};
+    for (const char *reader : readers) {
+        for (const Sample &sample : kSamples) {
+            char chunk[160];
+            snprintf(chunk, sizeof chunk, "return %s(0, %.17g) * 255 + 1000 * %s(1, %.17g) * 255", reader, sample.t,
+                     reader, sample.t);
+            double got = RunWith(lua, L, chunk, "");
+            EXPECT_NEAR(got, sample.graph1 + 1000.0 * sample.graph2, 1e-6)
+                << reader << " at t = " << sample.t << " (graph 1 + 1000 x graph 2, in steps of 1/255)";
+        }
+    }
+    lua.lua_close(L);
+}
+
+// --- A host runs a script's chunk, its loading lines included, on every
+// frame, in one state that lives as long as the host. Loading again must
+// give the same table and the same getvalue, make nothing new (above all no
+// new FFI type, of which LuaJIT has a bounded number), search no file and
+// leave package.cpath as it was: the last frames cost what the first did.
+
+const int kFrames = 20000;
+const int kMeasuredFrames = 1000;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The loading lines of the examples for both modules and the folder lines,
+// each in a block of its own, then a check that each gives what it gave on
+// the first frame: 1 when so, 0 otherwise.
+std::string FrameChunk()
+{
+    const std::string opacity = ReadExample("opacity.lua"), pixels = ReadExample("pixels.lua");
+    const std::string folder = Narrow(FolderOf(PluginPath()));
+    return "local first, fast, fromFolder\n"
+           "do\n" + BareLine(opacity, "opacity.lua") + "\nfirst = grapheditor\nend\n"
+           "do\n" + BareLine(pixels, "pixels.lua") + "\nfast = grapheditor\nend\n"
+           "do\n" + FolderLines(opacity, "opacity.lua", folder) + "fromFolder = grapheditor\nend\n"
+           "if not frameOne then\n"
+           "    frameOne = {first = first, getvalue = first.getvalue, fast = fast, fastGetvalue = fast.getvalue,\n"
+           "                cpath = package.cpath}\n"
+           "end\n"
+           "return (first == frameOne.first and first.getvalue == frameOne.getvalue and first == rivo.grapheditor\n"
+           "        and fromFolder == first and fast == frameOne.fast and fast.getvalue == frameOne.fastGetvalue\n"
+           "        and package.cpath == frameOne.cpath) and 1 or 0\n";
+}
+
+const char kMemory[] =
+    "collectgarbage('collect')\n"
+    "collectgarbage('collect')\n"
+    "return collectgarbage('count')\n";
+
+void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    lua_State *L = lua.luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    lua.luaL_openlibs(L);
+    const std::string chunk = FrameChunk();
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> first, last;
+    double memoryAtFrameOne = 0;
+    int wrongFrames = 0;
+    for (int frame = 1; frame <= kFrames; frame++) {
+        QueryPerformanceCounter(&before);
+        int status = lua.luaL_loadstring(L, chunk.c_str());
+        if (status == 0)
+            status = lua.lua_pcall(L, 0, 1, 0);
+        QueryPerformanceCounter(&after);
+        if (status != 0) {
+            ADD_FAILURE() << "frame " << frame << ": " << lua.lua_tolstring(L, -1, NULL);
+            break;
+        }
+        if (lua.lua_tonumber(L, -1) != 1 && ++wrongFrames <= 3)
+            ADD_FAILURE() << "frame " << frame << ": the loading lines gave other tables or functions, or "
+                          << "another package.cpath, than on the first frame";
+        lua.lua_settop(L, 0);
+        const double microseconds = (after.QuadPart - before.QuadPart) * 1e6 / frequency.QuadPart;
+        if (frame <= kMeasuredFrames)
+            first.push_back(microseconds);
+        if (frame > kFrames - kMeasuredFrames)
+            last.push_back(microseconds);
+        if (frame == 1)
+            memoryAtFrameOne = RunWith(lua, L, kMemory, "");
+    }
+    EXPECT_EQ(wrongFrames, 0);
+    const double memoryAtLastFrame = RunWith(lua, L, kMemory, "");
+    EXPECT_LT(memoryAtLastFrame - memoryAtFrameOne, 64) << "kilobytes more after " << kFrames << " frames";
+    // What the frames gave is still the module: the same curves, and under
+    // LuaJIT the compiled way, with the FFI as usable as before.
+    EXPECT_EQ(RunWith(lua, L,
+                      "local function steps(value) return math.floor(value * 255 + 0.5) end\n"
+                      "return steps(frameOne.getvalue(0, 200.5 / 511)) + 1000 * steps(frameOne.fastGetvalue(1, 300.5 / 511))",
+                      ""),
+              155 + 1000.0 * 205);
+    if (LuaFixtureIsLuaJit()) {
+        EXPECT_EQ(RunWith(lua, L, "return debug.getinfo(frameOne.fastGetvalue, 'S').what == 'Lua' and 1 or 0", ""), 1)
+            << "rivo_grapheditor.jit's getvalue is no longer the compiled way";
+        EXPECT_EQ(RunWith(lua, L,
+                          "local ffi = require 'ffi'\n"
+                          "return ffi.new(ffi.typeof('struct { int32_t frames; }'), tonumber(...)).frames\n",
+                          std::to_string(kFrames)),
+                  kFrames)
+            << "the FFI after the frames";
+    }
+    lua.lua_close(L);
+    if (first.size() == (size_t)kMeasuredFrames && last.size() == (size_t)kMeasuredFrames)
+        printf("loading lines on every frame (%s): %d frames in one state; the last %d cost %.2f times the first %d "
+               "(medians %.1f and %.1f us; goal at most 1.2); memory %+.1f KB from the first frame\n",
+               LuaFixtureIsLuaJit() ? "LuaJIT" : "Lua 5.1", kFrames, kMeasuredFrames, Median(last) / Median(first),
+               kMeasuredFrames, Median(last), Median(first), memoryAtLastFrame - memoryAtFrameOne);
+}
+
+}  // namespace
+
+void RegisterLuaScriptTests()
+{
+    REGISTER_LUA_TEST(ScriptsInTheSameProcessReadTheEditorsGraphs);
+    REGISTER_LUA_TEST(TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath);
+    REGISTER_LUA_TEST(ThePerPixelExampleTonesEveryPixelWithGraphOne);
+    REGISTER_LUA_TEST(ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs);
+    REGISTER_LUA_TEST(TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply);
+}
