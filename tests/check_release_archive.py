@@ -36,11 +36,15 @@ EXAMPLES = {
 # comments in the Japanese half.
 SHOWN = "examples/opacity.lua"
 # The lines that load the module, as the examples give them and the Windows
-# suite runs them: from the one that sets the folder to require, and the
-# package.loadlib line the examples offer in a comment.
-LOADING_FIRST = "local plugin_folder = "
-LOADING_LAST = "local grapheditor = require "
-LOADLIB = "-- local grapheditor = assert(package.loadlib("
+# suite runs them: the one line that loads the plug-in by its file name, and
+# the lines the examples offer in comments to load it from its folder
+# instead, from the one that sets the folder to require.
+LOADING_LINE = 'local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", '
+FOLDER_FIRST = "-- local plugin_folder = "
+FOLDER_LAST = "-- local grapheditor = require "
+# Beginnings of every line that loads the module or sets where Lua finds it.
+LOADING_STARTS = ("local plugin_folder =", "local plugin_search =", "package.cpath =",
+                  "if not package.cpath:find(")
 
 
 def source(name):
@@ -55,12 +59,13 @@ def line_ends_are_crlf(data):
 
 
 def loading_lines(example):
-    """The example's loading lines: the cpath lines, then the loadlib line."""
+    """The example's loading lines: its loading line, then the folder lines
+    without their comment marks."""
     lines = example.split("\n")
-    first = next(i for i, line in enumerate(lines) if line.startswith(LOADING_FIRST))
-    last = next(i for i, line in enumerate(lines) if line.startswith(LOADING_LAST))
-    loadlib = [line[3:] for line in lines if line.startswith(LOADLIB)]
-    return lines[first:last + 1] + loadlib
+    line = [line for line in lines if line.startswith(LOADING_LINE)]
+    first = next(i for i, line in enumerate(lines) if line.startswith(FOLDER_FIRST))
+    last = next(i for i, line in enumerate(lines) if line.startswith(FOLDER_LAST))
+    return line + [line[3:] for line in lines[first:last + 1]]
 
 
 def code_lines(text):
@@ -162,8 +167,8 @@ def main(argv):
         # module rivo_grapheditor, also in a comment, is one of them.
         code = [line[3:] if line.startswith("-- ") else line for line in lines]
         other = [line for line in code
-                 if line.startswith(("local ", "package."))
-                 and (line.startswith(("local plugin_folder =", "package.cpath =")) or
+                 if line.startswith(("local ", "package.", "if "))
+                 and (line.startswith(LOADING_STARTS) or
                       '"rivo_grapheditor"' in line or '"luaopen_rivo_grapheditor"' in line)
                  and line not in loading]
         check("%s: no other loading line" % where, not other, other)

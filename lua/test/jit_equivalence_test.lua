@@ -25,9 +25,18 @@ local started = os.clock()
 
 -- --- loading: either module first, either again, globals left alone ------
 
+-- Every module that require looks for from here on, in the order asked.
+local searched = {}
+table.insert(package.loaders, 1, function(name)
+    searched[#searched + 1] = name
+end)
+
 assert(rivo == nil)
 local second = require("rivo_grapheditor.jit")
 assert(type(second) == "table" and type(second.getvalue) == "function", "the module holds getvalue")
+-- A runtime without LuaJIT's jit table has no FFI to look for.
+assert(jit or table.concat(searched, " ") == "rivo_grapheditor.jit",
+    "loading rivo_grapheditor.jit without LuaJIT looked for: " .. table.concat(searched, " "))
 assert(rivo == nil, "loading rivo_grapheditor.jit creates no global rivo")
 local first = require("rivo_grapheditor")
 assert(first == rivo.grapheditor)
@@ -45,8 +54,11 @@ end
 package.loaded["rivo_grapheditor.jit"] = nil
 local again = require("rivo_grapheditor.jit")
 assert(again == second and again.getvalue == second.getvalue, "loading again gives the state's table")
+searched = {}
 local loaded = assert(package.loadlib(dir .. "/rivo_grapheditor.so", "luaopen_rivo_grapheditor_jit"))()
 assert(loaded == second, "package.loadlib's entry gives the state's table")
+assert(#searched == 0, "loading again looked for: " .. table.concat(searched, " "))
+table.remove(package.loaders, 1)
 assert(rivo.grapheditor == first and first.getvalue == firstGetvalue)
 for k in next, first do
     assert(k == "getvalue", "rivo.grapheditor holds only getvalue, not " .. tostring(k))
