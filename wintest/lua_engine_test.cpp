@@ -29,18 +29,14 @@ HMODULE LoadRuntimeCopy(const std::wstring &runtime, const std::wstring &folderN
     return GetModuleHandleW(copy.c_str());
 }
 
-bool IsLuaJit(HMODULE runtime)
-{
-    return GetProcAddress(runtime, "luaJIT_setmode") != NULL;
-}
-
 // The read-me's loading lines for both modules, as a script in the host
-// runs them, and a read of graph 1 and graph 2 as ShapeGraphsOneAndTwo
-// leaves them: 155 + 1000 x 205 (in steps of 1/255).
+// runs them, with the plug-in file's name or a copy's path for FILE, and a
+// read of graph 1 and graph 2 as ShapeGraphsOneAndTwo leaves them: 155 +
+// 1000 x 205 (in steps of 1/255).
 const char kLoadBothAndRead[] =
     "local luajit = ...\n"
-    "local first = assert(package.loadlib('rivo_grapheditor.auf', 'luaopen_rivo_grapheditor'))()\n"
-    "local fast = assert(package.loadlib('rivo_grapheditor.auf', 'luaopen_rivo_grapheditor_jit'))()\n"
+    "local first = assert(package.loadlib([=[FILE]=], 'luaopen_rivo_grapheditor'))()\n"
+    "local fast = assert(package.loadlib([=[FILE]=], 'luaopen_rivo_grapheditor_jit'))()\n"
     "assert(type(first) == 'table' and first == rivo.grapheditor, 'the first module is rivo.grapheditor')\n"
     "local kind = debug.getinfo(fast.getvalue, 'S').what\n"
     "assert(kind == (luajit == 'yes' and 'Lua' or 'C'), 'rivo_grapheditor.jit gave a getvalue in ' .. kind)\n"
@@ -48,9 +44,30 @@ const char kLoadBothAndRead[] =
     "return steps(first.getvalue(0, 200.5 / 511)) + 1000 * steps(fast.getvalue(1, 300.5 / 511))\n";
 const double kBothRead = 155 + 1000.0 * 205;
 
-double LoadBothAndRead(const LuaApi &lua, lua_State *L, HMODULE runtime)
+std::string LoadBothChunk(const std::string &file)
 {
-    return RunWith(lua, L, kLoadBothAndRead, IsLuaJit(runtime) ? "yes" : "no");
+    std::string chunk = kLoadBothAndRead;
+    for (size_t at = chunk.find("FILE"); at != std::string::npos; at = chunk.find("FILE", at))
+        chunk.replace(at, 4, file);
+    return chunk;
+}
+
+double LoadBothAndRead(const LuaApi &lua, lua_State *L, HMODULE runtime,
+                       const std::string &file = "rivo_grapheditor.auf")
+{
+    return RunWith(lua, L, LoadBothChunk(file).c_str(), IsLuaJitRuntime(runtime) ? "yes" : "no");
+}
+
+// A copy of the plug-in file under another name, which hands over to the
+// running plug-in; its path in the ANSI code page.
+std::string PluginCopy()
+{
+    const std::wstring folder = PathBesideProgram(L"copied-module");
+    const std::wstring copy = folder + L"\\rivo_grapheditor.dll";
+    CreateDirectoryW(folder.c_str(), NULL);
+    if (GetModuleHandleW(copy.c_str()) == NULL)
+        EXPECT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE)) << "cannot copy the plug-in file";
+    return Narrow(copy);
 }
 
 struct EngineState {
@@ -97,6 +114,13 @@ void AnEngineRuntimeUnderAnotherNameServesItsScripts()
     EXPECT_EQ(LoadBothAndRead(engine.lua, second, engine.runtime), kBothRead)
         << "with another runtime's lua51.dll where the loader finds it";
     EXPECT_EQ(LoadBothAndRead(engine.lua, engine.L, engine.runtime), kBothRead) << "the first state, again";
+    // A copy hands over to the running plug-in with the runtime that called.
+    lua_State *third = engine.lua.luaL_newstate();
+    ASSERT_NE(third, nullptr);
+    engine.lua.luaL_openlibs(third);
+    EXPECT_EQ(LoadBothAndRead(engine.lua, third, engine.runtime, PluginCopy()), kBothRead)
+        << "from a copy of the file, with another runtime's lua51.dll where the loader finds it";
+    engine.lua.lua_close(third);
     EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "the module loaded the lua51.dll it found by name";
     // It was there to be found.
     HMODULE found = LoadLibraryA("lua51.dll");
@@ -117,7 +141,7 @@ void TwoRuntimesInOneProcessEachServeTheirScripts()
     EngineState engines[2];
     ASSERT_TRUE(OpenEngineState(LuaFixturePath(), kEngineFolder, kEngineFile, &engines[0]));
     ASSERT_TRUE(OpenEngineState(OtherLuaFixturePath(), L"engine-other", L"other_engine_lua.dll", &engines[1]));
-    ASSERT_NE(IsLuaJit(engines[0].runtime), IsLuaJit(engines[1].runtime)) << "two kinds of runtime";
+    ASSERT_NE(IsLuaJitRuntime(engines[0].runtime), IsLuaJitRuntime(engines[1].runtime)) << "two kinds of runtime";
     for (EngineState &engine : engines)
         EXPECT_EQ(LoadBothAndRead(engine.lua, engine.L, engine.runtime), kBothRead);
     // The user resets graph 1 (to the diagonal: 155 becomes 99 at column
@@ -130,7 +154,7 @@ void TwoRuntimesInOneProcessEachServeTheirScripts()
                           "1000 * math.floor(getvalue(1, 300.5 / 511) * 255 + 0.5)",
                           ""),
                   99 + 1000.0 * 205)
-            << (IsLuaJit(engine.runtime) ? "LuaJIT" : "Lua 5.1");
+            << (IsLuaJitRuntime(engine.runtime) ? "LuaJIT" : "Lua 5.1");
         engine.lua.lua_close(engine.L);
     }
 }
@@ -154,8 +178,8 @@ void ARuntimeBeyondTheModulesPlacesGetsALuaError()
         std::wstring number = std::to_wstring(n);
         ASSERT_TRUE(OpenEngineState(LuaFixturePath(), L"engine-" + number, L"engine_lua_" + number + L".dll", &engine));
         LuaApi &lua = engine.lua;
-        ASSERT_EQ(lua.luaL_loadstring(engine.L, kLoadBothAndRead), 0);
-        lua.lua_pushstring(engine.L, IsLuaJit(engine.runtime) ? "yes" : "no");
+        ASSERT_EQ(lua.luaL_loadstring(engine.L, LoadBothChunk("rivo_grapheditor.auf").c_str()), 0);
+        lua.lua_pushstring(engine.L, IsLuaJitRuntime(engine.runtime) ? "yes" : "no");
         if (lua.lua_pcall(engine.L, 1, 1, 0) == 0) {
             EXPECT_EQ(lua.lua_tonumber(engine.L, -1), kBothRead) << "runtime copy " << n;
             readRight++;

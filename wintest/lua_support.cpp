@@ -50,6 +50,11 @@ std::wstring OtherLuaFixturePath()
     return PathBesideProgram(LuaFixtureIsLuaJit() ? L"..\\fixtures\\lua51.dll" : L"..\\fixtures\\luajit\\lua51.dll");
 }
 
+bool IsLuaJitRuntime(HMODULE runtime)
+{
+    return GetProcAddress(runtime, "luaJIT_setmode") != NULL;
+}
+
 bool LoadLuaApiFrom(const std::wstring &path, LuaApi *lua)
 {
     HMODULE library = LoadLibraryW(path.c_str());
@@ -66,9 +71,9 @@ bool LoadLuaApi(LuaApi *lua)
 {
     if (!LoadLuaApiFrom(LuaFixturePath(), lua))
         return false;
-    // The runtime asked for is the one bound: only LuaJIT's has luaJIT_setmode.
+    // The runtime asked for is the one bound.
     HMODULE library = GetModuleHandleW(LuaFixturePath().c_str());
-    bool luaJit = library != NULL && GetProcAddress(library, "luaJIT_setmode") != NULL;
+    bool luaJit = library != NULL && IsLuaJitRuntime(library);
     EXPECT_EQ(luaJit, LuaFixtureIsLuaJit()) << "the lua51.dll loaded is " << (luaJit ? "LuaJIT's" : "not LuaJIT's");
     return true;
 }

@@ -35,6 +35,8 @@ std::wstring LuaFixtureName();
 std::wstring LuaFixturePath();
 std::wstring OtherLuaFixturePath();
 bool LuaFixtureIsLuaJit();
+// Whether a runtime is LuaJIT's: only LuaJIT has luaJIT_setmode.
+bool IsLuaJitRuntime(HMODULE runtime);
 
 // Loads the fixture and binds its functions; false (with a test failure
 // naming what is missing) when it cannot.
