@@ -212,9 +212,11 @@ static int OpenJitModule(lua_State *L, int slot)
     return 1;
 }
 
-// Opens a door of the module for the runtime that asked. Where no runtime
-// can be found there is nothing to register with, and nothing to report an
-// error through: the script sees its own error on the missing table.
+// Opens a door of the module for the runtime that asked. A runtime beyond
+// the module's places gets a Lua error through its own functions. Where no
+// runtime was found at all there is nothing to register with and nothing
+// to raise an error through: no value, and the script meets its own error
+// on the missing table.
 static int OpenModule(lua_State *L, ModuleDoor door, LuaRuntime runtime)
 {
     int slot = LuaRuntimeSlot(runtime);
