@@ -20,17 +20,21 @@
 #define RIVO_LUA_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+// 2^31, one past the largest int32_t: numbers in (-2^31 - 1, 2^31) truncate
+// to an int32_t.
+static const lua_Number kInt32End = 2147483648.0;
+
 // The position on the x scale for t in 0..1: t * 511 truncated toward zero.
 // NaN reads as 0, and anything beyond 32 bits saturates, so +inf lands past
 // the last point and -inf before the first.
 static int32_t PositionOf(lua_Number t)
 {
     lua_Number position = t * kMaxX;
-    if (position >= 2147483648.0)
+    if (position >= kInt32End)
         return INT32_MAX;
-    if (position > -2147483649.0)
+    if (position > -kInt32End - 1)
         return (int32_t)position;
-    if (position <= -2147483649.0)
+    if (position <= -kInt32End - 1)
         return INT32_MIN;
     return 0;  // NaN: every comparison above was false
 }
@@ -73,7 +77,7 @@ static void FillValueScale()
 // for any other number, which goes to lua_tointeger as before.
 static inline bool WholeIndex(lua_Number number, int32_t *index)
 {
-    if (!(number > -2147483649.0 && number < 2147483648.0))
+    if (!(number > -kInt32End - 1 && number < kInt32End))
         return false;  // beyond the int range, or NaN
     int32_t whole = (int32_t)number;
     *index = whole;
@@ -182,7 +186,7 @@ static void PushJitGetvalue(lua_State *L, int slot)
         lua.lua_pushnumber(L, kValuesCurrent);
         lua.lua_pushnumber(L, kGraphCount);
         lua.lua_pushnumber(L, kGraphWidth);
-        lua.lua_pushnumber(L, 2147483648.0);  // 2^31: beyond it lua_tointeger's width matters
+        lua.lua_pushnumber(L, kInt32End);  // beyond it lua_tointeger's width matters
         if (lua.lua_pcall(L, 8, 1, 0) == 0 && lua.lua_type(L, -1) == LUA_TFUNCTION)
             return;
     }
