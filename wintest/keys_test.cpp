@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "cp932_texts.h"
+#include "graph_reference.h"
 #include "support.h"
 
 namespace {
@@ -135,10 +136,9 @@ TEST_F(KeysTest, EachKeyAndCommandAnswersAndActsAsTheTableSays)
             // diagonal, its slots beyond the new count keep their points.
             GraphSet expected = before;
             if (c.resetsGraph) {
-                Graph &graph = expected.graphs[c.startGraph - 1];
-                graph.points[0] = {0, 255};
-                graph.points[1] = {511, 0};
-                graph.count = 2;
+                reference::Curve curve = reference::AsCurve(expected.graphs[c.startGraph - 1]);
+                reference::Reset(&curve);
+                reference::StoreCurve(curve, &expected.graphs[c.startGraph - 1]);
             }
             GraphSet after = SaveBlock();
             EXPECT_EQ(memcmp(&after, &expected, sizeof after), 0);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "graph_reference.h"
 #include "import_watch.h"
 
 StartUpRecord startUp;
@@ -157,8 +158,11 @@ GraphSet DefaultBlock()
 {
     GraphSet set;
     memset(&set, 0, sizeof set);
-    for (Graph &graph : set.graphs)
-        graph = MakeGraph({{0, 255}, {511, 0}});
+    for (Graph &graph : set.graphs) {
+        reference::Curve curve = reference::AsCurve(graph);
+        reference::Reset(&curve);
+        reference::StoreCurve(curve, &graph);
+    }
     return set;
 }
 
