@@ -5,6 +5,7 @@
 
 #include "graph_reference.h"
 #include "import_watch.h"
+#include "plugin_file.h"
 
 StartUpRecord startUp;
 
@@ -26,7 +27,7 @@ void SetPluginPath(const wchar_t *path)
 
 std::wstring PluginPath()
 {
-    return pluginPath.empty() ? PathBesideProgram(L"rivo_grapheditor.auf") : pluginPath;
+    return pluginPath.empty() ? PathBesideProgram(kPluginFileNameWide) : pluginPath;
 }
 
 void HostEnvironment::SetUp()

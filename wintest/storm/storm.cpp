@@ -25,6 +25,7 @@
 #include "host.h"
 #include "import_watch.h"
 #include "lua_api.h"
+#include "plugin_file.h"
 #include "storm_model.h"
 #include "storm_steps.h"
 
@@ -66,7 +67,7 @@ std::string PluginPathNarrow()
         return options.plugin;
     std::string path = programPath;
     size_t slash = path.find_last_of("\\/");
-    return path.substr(0, slash + 1) + "rivo_grapheditor.auf";
+    return path.substr(0, slash + 1) + kPluginFileName;
 }
 
 std::wstring Wide(const std::string &text)
