@@ -6,6 +6,7 @@
 #include "graph_reference.h"
 #include "import_watch.h"
 #include "plugin_file.h"
+#include "title.h"
 
 StartUpRecord startUp;
 
@@ -121,12 +122,7 @@ std::wstring TitleText()
 
 int CurrentGraphNumber()
 {
-    std::string title = TitleBytes();
-    int number = 0, total = 0;
-    size_t open = title.rfind('[');
-    if (open == std::string::npos || sscanf(title.c_str() + open, "[%d/%d]", &number, &total) != 2)
-        return 0;
-    return number;
+    return GraphNumberInTitle(TitleBytes());
 }
 
 void ShowGraph(int number)

@@ -21,13 +21,13 @@
 
 #include <windows.h>
 
-#include "cp932_texts.h"
 #include "host.h"
 #include "import_watch.h"
 #include "lua_api.h"
 #include "plugin_file.h"
 #include "storm_model.h"
 #include "storm_steps.h"
+#include "title.h"
 
 using namespace storm;
 
@@ -369,7 +369,7 @@ std::string ExpectedTitle(const Model &model)
 {
     if (model.titleGraph == 0)
         return host.record.name;
-    return std::string(kCp932_NAME, sizeof kCp932_NAME) + " [" + std::to_string(model.titleGraph) + "/64]";
+    return TitleOfGraph(model.titleGraph);
 }
 
 // What a step must do beyond what the model shows.
