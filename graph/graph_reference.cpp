@@ -125,13 +125,6 @@ int32_t ValueAt(const Values &values, int32_t position)
     return values.column[position];
 }
 
-int32_t Value(const Curve &curve, int32_t position)
-{
-    Values values;
-    Evaluate(curve, &values);
-    return ValueAt(values, position);
-}
-
 int32_t HitTest(const Curve &curve, int32_t x, int32_t y)
 {
     if (!IsCurve(curve))

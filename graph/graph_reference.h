@@ -63,8 +63,6 @@ struct Values {
 };
 void Evaluate(const Curve &curve, Values *values);
 int32_t ValueAt(const Values &values, int32_t position);
-// One position; for many, Evaluate once.
-int32_t Value(const Curve &curve, int32_t position);
 
 // The editing a mouse does, on a curve; what is no curve is left alone.
 // The point whose 9 x 9 square holds (x, y), the higher index first; -1.
