@@ -9,11 +9,23 @@ include(GoogleTest)
 
 # Natively every test case is its own ctest test. Under Wine a process start
 # is costly (about 45 s for 32-bit), so a cross-built suite runs as one test.
+# Each has a time limit, so that a fault that keeps a test from ending fails
+# the run with the test's name instead of stopping it: a minute for a case,
+# ten for a whole program under Wine; TIMEOUT gives a program more.
+#   rivo_add_gtest(TARGET [TIMEOUT SECONDS])
 function(rivo_add_gtest target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "")
     if(CMAKE_CROSSCOMPILING)
+        if(NOT arg_TIMEOUT)
+            set(arg_TIMEOUT 600)
+        endif()
         add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES TIMEOUT ${arg_TIMEOUT})
     else()
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+        if(NOT arg_TIMEOUT)
+            set(arg_TIMEOUT 60)
+        endif()
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${arg_TIMEOUT})
     endif()
 endfunction()
 

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "graph.h"
+#include "graph_reference.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ void Check(bool condition)
 {
     if (!condition)
         abort();
+}
+
+// The invariants, as the tests' reference states them.
+bool IsCurve(const Graph *graph)
+{
+    return reference::IsCurve(reference::AsCurve(*graph));
 }
 
 // The reads getvalue makes, against their definition.
@@ -89,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int32_t g = 0; g < kGraphCount; g++) {
         const Graph &graph = graphSet.graphs[g];
         if (g * (int32_t)sizeof(Graph) < covered)
-            Check(IsValidGraph(&graph));
+            Check(IsCurve(&graph));
         else
             Check(memcmp(&graph, &before.graphs[g], sizeof graph) == 0);
     }
@@ -109,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int32_t g = op.graph % kGraphCount;
         Graph *graph = &graphSet.graphs[g];
         Graph old = *graph;
-        bool valid = IsValidGraph(graph);
+        bool valid = IsCurve(graph);
         // Direct writes can leave a usable count over points that are no
         // curve; the point operations promise nothing but safety there.
         bool usable = graph->count >= 2 && graph->count <= kMaxPoints;
@@ -140,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 6:
             ResetGraph(graph);
-            Check(IsValidGraph(graph));
+            Check(IsCurve(graph));
             break;
         case 7:  // start-up
             ResetAllGraphs();
@@ -166,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // without a usable count alone.
         if (op.kind % 12 <= 5) {
             if (valid)
-                Check(IsValidGraph(graph));
+                Check(IsCurve(graph));
             else if (!usable)
                 Check(memcmp(graph, &old, sizeof old) == 0);
         }

@@ -1,10 +1,12 @@
 #include "graph.h"
+#include "graph_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <string.h>
 
 namespace {
@@ -18,6 +20,16 @@ Graph MakeGraph(std::initializer_list<GraphPoint> points)
         graph.points[n++] = p;
     graph.count = n;
     return graph;
+}
+
+// The count and every slot, the stale ones after a bar.
+std::string Describe(const reference::Curve &graph)
+{
+    std::string text = "count " + std::to_string(graph.count) + ":";
+    for (int32_t i = 0; i < kMaxPoints; i++)
+        text += (i == graph.count ? " | (" : " (") + std::to_string(graph.points[i].x) + "," +
+                std::to_string(graph.points[i].y) + ")";
+    return text;
 }
 
 bool SamePoints(const Graph &a, const Graph &b)
@@ -40,7 +52,7 @@ TEST(GraphSet, IsZeroUntilResetThenHoldsTheDiagonalEverywhere)
         EXPECT_EQ(graph.points[0].y, 255);
         EXPECT_EQ(graph.points[1].x, 511);
         EXPECT_EQ(graph.points[1].y, 0);
-        EXPECT_TRUE(IsValidGraph(&graph));
+        EXPECT_TRUE(reference::IsCurve(reference::AsCurve(graph)));
     }
 }
 
@@ -160,25 +172,6 @@ TEST(EvaluateGraph, ForeignSlotsGiveAValueInRangeWithoutDividingByZero)
     }
 }
 
-// The evaluation as first written: a scan from the left for the segment,
-// then the interpolation. The faster search must agree with it bit for bit
-// on every valid graph.
-int32_t ScanEvaluate(int32_t position, const Graph &graph)
-{
-    const GraphPoint *p = graph.points;
-    int32_t n = graph.count;
-    if (position < 0)
-        return 255 - p[0].y;
-    if (position >= 512)
-        return 255 - p[n - 1].y;
-    int32_t i = 0;
-    while (i < n - 1 && position >= p[i + 1].x)
-        i++;
-    if (i == n - 1)
-        i = n - 2;
-    return 255 - p[i].y + (p[i].y - p[i + 1].y) * (position - p[i].x) / (p[i + 1].x - p[i].x);
-}
-
 // A valid graph of count points, its x and y drawn from the given ranges
 // of the editor's, and the slots beyond count filled with noise.
 Graph RandomValidGraph(std::mt19937 &random, int32_t count, int32_t xLow, int32_t xHigh)
@@ -186,12 +179,15 @@ Graph RandomValidGraph(std::mt19937 &random, int32_t count, int32_t xLow, int32_
     Graph graph;
     for (GraphPoint &p : graph.points)
         p = {(int16_t)random(), (int16_t)random()};
-    bool used[kGraphWidth] = {};
+    // The inner x: the first count - 2 of the range's columns shuffled.
+    int32_t columns[kGraphWidth], span = xHigh - xLow + 1;
+    for (int32_t i = 0; i < span; i++)
+        columns[i] = xLow + i;
     int32_t xs[kMaxPoints] = {0};
-    for (int32_t n = 1; n < count - 1;) {
-        int32_t x = xLow + (int32_t)(random() % (uint32_t)(xHigh - xLow + 1));
-        if (!used[x])
-            used[x] = true, xs[n++] = x;
+    for (int32_t n = 1; n < count - 1; n++) {
+        int32_t pick = n - 1 + (int32_t)(random() % (uint32_t)(span - (n - 1)));
+        std::swap(columns[n - 1], columns[pick]);
+        xs[n] = columns[n - 1];
     }
     std::sort(xs + 1, xs + count - 1);
     xs[count - 1] = kMaxX;
@@ -205,7 +201,7 @@ Graph RandomValidGraph(std::mt19937 &random, int32_t count, int32_t xLow, int32_
     return graph;
 }
 
-TEST(EvaluateGraph, TheSegmentSearchAgreesWithTheScanOnEveryValidGraph)
+TEST(EvaluateGraph, AgreesWithTheReferenceOnEveryValidGraph)
 {
     std::mt19937 random(5150);
     struct Shape {
@@ -221,9 +217,11 @@ TEST(EvaluateGraph, TheSegmentSearchAgreesWithTheScanOnEveryValidGraph)
         for (int32_t round = 0; round < 40; round++) {
             for (int32_t count = 2; count <= kMaxPoints; count++) {
                 Graph graph = RandomValidGraph(random, count, shape.xLow, shape.xHigh);
-                ASSERT_TRUE(IsValidGraph(&graph));
+                ASSERT_TRUE(reference::IsCurve(reference::AsCurve(graph)));
+                reference::Values values;
+                reference::Evaluate(reference::AsCurve(graph), &values);
                 for (int32_t position = -600; position <= 1200; position++)
-                    ASSERT_EQ(EvaluateGraph(position, &graph), ScanEvaluate(position, graph))
+                    ASSERT_EQ(EvaluateGraph(position, &graph), reference::ValueAt(values, position))
                         << shape.what << ", " << count << " points, at " << position;
             }
         }
@@ -289,7 +287,7 @@ TEST(InsertPoint, AFullGraphRefusesMore)
     Graph before = graph;
     EXPECT_FALSE(InsertPoint(&graph, 400, 3));
     EXPECT_TRUE(SamePoints(graph, before));
-    EXPECT_TRUE(IsValidGraph(&graph));
+    EXPECT_TRUE(reference::IsCurve(reference::AsCurve(graph)));
 }
 
 TEST(DeletePoint, RemovesInteriorPointsOnlyAndKeepsTheStaleLastSlot)
@@ -361,91 +359,10 @@ TEST(PointEditing, AGraphWithoutAUsableCountIsLeftAlone)
     }
 }
 
-// An independent model of the curve (x -> y in a sorted map-like array),
-// driven by the same random clicks and drags as the real graph.
-struct ModelCurve {
-    int32_t ys[kGraphWidth];  // -1 where no point
-    int32_t count;
-};
-
-void ModelFromGraph(const Graph &graph, ModelCurve *model)
-{
-    for (int32_t &y : model->ys)
-        y = -1;
-    for (int32_t i = 0; i < graph.count; i++)
-        model->ys[graph.points[i].x] = graph.points[i].y;
-    model->count = graph.count;
-}
-
-int32_t ModelColumnOf(const ModelCurve &model, int32_t index)
-{
-    for (int32_t column = 0; column < kGraphWidth; column++) {
-        if (model.ys[column] >= 0 && index-- == 0)
-            return column;
-    }
-    return -1;
-}
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void ModelInsert(ModelCurve *model, int32_t x, int32_t y)
-{
-    if (model->count == kMaxPoints || x < 0 || x > kMaxX)
-        return;
-    int32_t column = x;
-    while (column >= 0 && model->ys[column] >= 0)
-        column--;
-    if (column < 0)
-        return;
-    model->ys[column] = Clamp(y, 0, kMaxY);
-    model->count++;
-}
-
-void ModelDelete(ModelCurve *model, int32_t index)
-{
-    if (index < 1 || index > model->count - 2)
-        return;
-    model->ys[ModelColumnOf(*model, index)] = -1;
-    model->count--;
-}
-
-void ModelMove(ModelCurve *model, int32_t index, int32_t x, int32_t y)
-{
-    if (index < 0 || index >= model->count)
-        return;
-    int32_t column = ModelColumnOf(*model, index);
-    y = Clamp(y, 0, kMaxY);
-    if (index == 0 || index == model->count - 1) {
-        model->ys[column] = y;
-        return;
-    }
-    int32_t left = ModelColumnOf(*model, index - 1), right = ModelColumnOf(*model, index + 1);
-    model->ys[column] = -1;
-    model->ys[Clamp(x, left + 1, right - 1)] = y;
-}
-
-int32_t ModelValue(const ModelCurve &model, int32_t position)
-{
-    if (position < 0)
-        return 255 - model.ys[0];
-    if (position > kMaxX)
-        return 255 - model.ys[kMaxX];
-    int32_t left = position, right = position + 1;
-    while (model.ys[left] < 0)
-        left--;
-    if (left == kMaxX) {  // the last point: the last segment ends there
-        return 255 - model.ys[kMaxX];
-    }
-    while (model.ys[right] < 0)
-        right++;
-    // Exact rational value, then rounded toward the left point's value.
-    int32_t num = (model.ys[left] - model.ys[right]) * (position - left);
-    int32_t den = right - left;
-    int32_t q = num >= 0 ? num / den : -((-num) / den);
-    return 255 - model.ys[left] + q;
-}
-
-TEST(PointEditing, RandomClicksAndDragsKeepTheInvariantsAndMatchAModel)
+// The editing operations against the reference, driven by the same random
+// clicks and drags: the same answers, and the same record byte for byte,
+// stale slots included, after every step.
+TEST(PointEditing, RandomClicksAndDragsKeepTheInvariantsAndMatchTheReference)
 {
     std::mt19937 random(20261211);
     auto coordinate = [&](int32_t span) {
@@ -459,44 +376,40 @@ TEST(PointEditing, RandomClicksAndDragsKeepTheInvariantsAndMatchAModel)
     for (int32_t round = 0; round < 200; round++) {
         Graph graph = MakeGraph({});
         ResetGraph(&graph);
-        ModelCurve model;
-        ModelFromGraph(graph, &model);
+        reference::Curve model = reference::AsCurve(graph);
         for (int32_t step = 0; step < 300; step++) {
             int32_t x = coordinate(kGraphWidth), y = coordinate(kGraphHeight);
+            int32_t index = (int32_t)(random() % 34) - 1;
             switch (random() % 4) {
             case 0: {
                 int32_t hit = HitTestPoint(&graph, x, y);
-                if (hit == -1) {
-                    InsertPoint(&graph, x, y);
-                    ModelInsert(&model, x, y);
-                } else {
-                    DeletePoint(&graph, hit);
-                    ModelDelete(&model, hit);
-                }
+                ASSERT_EQ(hit, reference::HitTest(model, x, y)) << "round " << round << " step " << step;
+                if (hit == -1)
+                    ASSERT_EQ(InsertPoint(&graph, x, y), reference::Insert(&model, x, y))
+                        << "round " << round << " step " << step << ": insert at " << x << "," << y;
+                else
+                    ASSERT_EQ(DeletePoint(&graph, hit), reference::Delete(&model, hit))
+                        << "round " << round << " step " << step << ": delete " << hit;
                 break;
             }
-            case 1: {
-                int32_t index = (int32_t)(random() % 34) - 1;
-                DeletePoint(&graph, index);
-                ModelDelete(&model, index);
+            case 1:
+                ASSERT_EQ(DeletePoint(&graph, index), reference::Delete(&model, index))
+                    << "round " << round << " step " << step << ": delete " << index;
                 break;
-            }
-            default: {
-                int32_t index = (int32_t)(random() % 34) - 1;
+            default:
                 MovePoint(&graph, index, x, y);
-                ModelMove(&model, index, x, y);
+                reference::Move(&model, index, x, y);
                 break;
             }
-            }
-            ASSERT_TRUE(IsValidGraph(&graph)) << "round " << round << " step " << step;
-            ModelCurve actual;
-            ModelFromGraph(graph, &actual);
-            ASSERT_EQ(actual.count, model.count);
-            ASSERT_EQ(memcmp(actual.ys, model.ys, sizeof model.ys), 0)
-                << "round " << round << " step " << step;
+            ASSERT_TRUE(reference::IsCurve(reference::AsCurve(graph))) << "round " << round << " step " << step;
+            ASSERT_EQ(memcmp(&graph, &model, sizeof model), 0)
+                << "round " << round << " step " << step << ": " << Describe(reference::AsCurve(graph))
+                << ", expected " << Describe(model);
         }
+        reference::Values values;
+        reference::Evaluate(model, &values);
         for (int32_t position = -3; position <= 514; position++)
-            ASSERT_EQ(EvaluateGraph(position, &graph), ModelValue(model, position))
+            ASSERT_EQ(EvaluateGraph(position, &graph), reference::ValueAt(values, position))
                 << "round " << round << " at " << position;
     }
 }

@@ -1,4 +1,6 @@
 #include "graph.h"
+#include "graph_reference.h"
+#include "project_block_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +67,15 @@ void ShapeAllGraphs(uint32_t seed)
     }
 }
 
+bool IsCurve(const Graph &graph)
+{
+    return reference::IsCurve(reference::AsCurve(graph));
+}
+
 class ProjectBlock : public ::testing::Test {
 protected:
     void SetUp() override { ResetAllGraphs(); }
 };
-
-TEST_F(ProjectBlock, SizeQueryAnswers8448AndTouchesNoGraph)
-{
-    ShapeAllGraphs(1);
-    Bytes before = SetImage();
-    int32_t size = 0;
-    EXPECT_EQ(ProjectSave(NULL, NULL, NULL, &size), 1);
-    EXPECT_EQ(size, 8448);
-    EXPECT_EQ(SetImage(), before);
-}
 
 TEST_F(ProjectBlock, ADefaultSetSavesAsSixtyFourLittleEndianDiagonals)
 {
@@ -133,7 +130,7 @@ TEST_F(ProjectBlock, APartialLoadReplacesExactlyTheCoveredBytes)
                 EXPECT_TRUE(memcmp(actual.data() + at, expected.data() + at, 132) == 0)
                     << "size " << size << " graph " << g;
             else
-                EXPECT_TRUE(IsValidGraph(&graphSet.graphs[g])) << "size " << size;
+                EXPECT_TRUE(IsCurve(graphSet.graphs[g])) << "size " << size;
         }
     }
 }
@@ -219,9 +216,9 @@ TEST_F(ProjectBlock, HostileRecordsBecomeTheDiagonalAndTheirNeighboursStayAsLoad
         ProjectLoad(NULL, NULL, block.data(), (int32_t)block.size());
 
         Bytes expected = block;
-        Graph fixed;
+        reference::Curve fixed;
         memcpy(&fixed, record.data(), sizeof fixed);
-        ResetGraph(&fixed);  // the loaded stale slots stay, as a reset keeps them
+        reference::Reset(&fixed);  // the loaded stale slots stay, as a reset keeps them
         memcpy(expected.data() + 132 * victim, &fixed, sizeof fixed);
         EXPECT_EQ(SetImage(), expected) << c.what;
     }
@@ -233,8 +230,8 @@ TEST_F(ProjectBlock, RecordsTheCopyDidNotReachKeepEvenAZeroCount)
     MarkAllGraphsChanged();
     Bytes block(8448, 0);
     EXPECT_EQ(ProjectLoad(NULL, NULL, block.data(), 140), 1);  // graphs 0 and 1
-    EXPECT_TRUE(IsValidGraph(&graphSet.graphs[0]));
-    EXPECT_TRUE(IsValidGraph(&graphSet.graphs[1]));
+    EXPECT_TRUE(IsCurve(graphSet.graphs[0]));
+    EXPECT_TRUE(IsCurve(graphSet.graphs[1]));
     for (int32_t g = 2; g < 64; g++)
         EXPECT_EQ(graphSet.graphs[g].count, 0) << g;
 }
@@ -259,15 +256,14 @@ TEST_F(ProjectBlock, TheExampleBlockHoldsThreeShapedGraphsAndLoadsUnchanged)
         for (int32_t k = 0; k < kMaxPoints; k++)
             graph.points[k] = {Int16At(example, record + 4 * k), Int16At(example, record + 4 * k + 2)};
         graph.count = Int32At(example, record + 128);
-        EXPECT_TRUE(IsValidGraph(&graph)) << "graph " << g + 1;
+        EXPECT_TRUE(IsCurve(graph)) << "graph " << g + 1;
         if (g < 3) {
             EXPECT_EQ(graph.count, shapedCounts[g]) << "graph " << g + 1;
             continue;
         }
-        Graph diagonal;
+        reference::Curve diagonal;
         memset(&diagonal, 0, sizeof diagonal);
-        ResetGraph(&diagonal);
-        diagonal.count = 2;
+        reference::Reset(&diagonal);
         EXPECT_EQ(memcmp(&graph, &diagonal, sizeof graph), 0) << "graph " << g + 1 << " is not the plain diagonal";
     }
     ASSERT_EQ(ProjectLoad(NULL, NULL, example.data(), (int32_t)size), 1);
@@ -275,3 +271,15 @@ TEST_F(ProjectBlock, TheExampleBlockHoldsThreeShapedGraphsAndLoadsUnchanged)
 }
 
 }  // namespace
+
+// The size query's test (project_block_size_test.cpp) calls the callbacks
+// linked into this program.
+int SaveProjectBlock(void *data, int32_t *sizeOut)
+{
+    return ProjectSave(NULL, NULL, data, sizeOut);
+}
+
+int LoadProjectBlock(void *data, int32_t size)
+{
+    return ProjectLoad(NULL, NULL, data, size);
+}

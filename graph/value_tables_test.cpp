@@ -1,11 +1,13 @@
 // The value tables against their definition: every read through
-// ReadGraphValue must equal EvaluateGraph on the graph as it is at that
-// moment, whatever wrote the graph last.
+// ReadGraphValue must give the graph's value as it is at that moment
+// (expected_values.h), whatever wrote the graph last.
+#include "expected_values.h"
 #include "graph.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <initializer_list>
 #include <random>
 #include <string.h>
@@ -20,23 +22,23 @@ const int32_t kOutside[] = {INT32_MIN, -1000000, -512, -2, -1, 512, 513, 1023, 1
 // Reads every column and the positions outside; the first mismatch, or "".
 std::string CheckGraph(int32_t g)
 {
-    const Graph *graph = &graphSet.graphs[g];
+    const ExpectedValues expected = ExpectedValuesOf(&graphSet.graphs[g]);
     for (int32_t x = 0; x < kGraphWidth; x++) {
-        int32_t want = EvaluateGraph(x, graph);
+        int32_t want = ExpectedAt(expected, x);
         int32_t got = (int32_t)ReadGraphValue((size_t)g, x);
         if (got != want)
             return "graph " + std::to_string(g) + " at " + std::to_string(x) + ": read " +
-                   std::to_string(got) + ", EvaluateGraph " + std::to_string(want);
+                   std::to_string(got) + ", expected " + std::to_string(want);
         // The column read getvalue takes for positions inside.
         if ((int32_t)ReadGraphColumn((size_t)g, (size_t)x) != want)
             return "graph " + std::to_string(g) + ", column read at " + std::to_string(x);
     }
     for (int32_t position : kOutside) {
-        int32_t want = EvaluateGraph(position, graph);
+        int32_t want = ExpectedAt(expected, position);
         int32_t got = (int32_t)ReadGraphValue((size_t)g, position);
         if (got != want)
             return "graph " + std::to_string(g) + " at " + std::to_string(position) + ": read " +
-                   std::to_string(got) + ", EvaluateGraph " + std::to_string(want);
+                   std::to_string(got) + ", expected " + std::to_string(want);
     }
     return "";
 }
@@ -230,7 +232,7 @@ struct Writer {
     }
 };
 
-// The model is EvaluateGraph on the set as it is: after each write the
+// The model is the set as it is: after each write the
 // graphs it may have changed are read at every position, and so is another
 // graph now and then, so that most tables are current when the next write
 // comes and a write that is not marked, or marks the wrong graph, is read
@@ -250,7 +252,8 @@ TEST(GraphValueTables, LongRandomSequencesOfWritesAreSeenByTheNextRead)
             // A single read somewhere, then a whole graph somewhere.
             int32_t g = (int32_t)(writer.random() % kGraphCount);
             int32_t position = writer.Any(kGraphWidth);
-            ASSERT_EQ((int32_t)ReadGraphValue((size_t)g, position), EvaluateGraph(position, &graphSet.graphs[g]))
+            int32_t want = ExpectedAt(ExpectedValuesOf(&graphSet.graphs[g]), position);
+            ASSERT_EQ((int32_t)ReadGraphValue((size_t)g, position), want)
                 << "seed " << seed << " step " << step << " graph " << g << " at " << position;
             ASSERT_EQ(CheckGraph((int32_t)(writer.random() % kGraphCount)), "") << "seed " << seed << " step " << step;
         }
@@ -273,7 +276,8 @@ TEST(GraphValueTables, AnEditDuringARebuildOnAnotherThreadIsNotLost)
     // A read racing a move may see the graph on either side of it, so the
     // readers check only what no move changes: the end points hold columns
     // 0 and 511. The whole graph is checked once they are held.
-    const uint32_t atFirst = (uint32_t)EvaluateGraph(0, graph), atLast = (uint32_t)EvaluateGraph(kMaxX, graph);
+    const uint32_t atFirst = (uint32_t)ExpectedAt(ExpectedValuesOf(graph), 0),
+                   atLast = (uint32_t)ExpectedAt(ExpectedValuesOf(graph), kMaxX);
     auto reader = [&]() {
         for (uint32_t x = 0; !done.load(); x++) {
             if (hold.load()) {
@@ -293,18 +297,32 @@ TEST(GraphValueTables, AnEditDuringARebuildOnAnotherThreadIsNotLost)
     auto move = [&]() {
         MovePoint(graph, 1 + (int32_t)(random() % 30), (int32_t)(random() % 512), (int32_t)(random() % 256));
     };
+    // A reader stuck in a read fails the test rather than stopping it.
+    auto heldBecomes = [&](bool (*reached)(int32_t held)) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!reached(held.load()))
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            else
+                std::this_thread::yield();
+        return true;
+    };
     for (int32_t round = 0; round < 100; round++) {
         move();
         for (volatile uint32_t spin = random() % 4000; spin > 0; spin--) {
         }
         move();
         hold = true;
-        while (held.load() < 2)
-            std::this_thread::yield();
+        if (!heldBecomes([](int32_t n) { return n == 2; })) {
+            ADD_FAILURE() << "round " << round << ": the readers did not stop within 20 s";
+            break;
+        }
         std::string fault = CheckGraph(5);
         hold = false;
-        while (held.load() > 0)
-            std::this_thread::yield();
+        if (!heldBecomes([](int32_t n) { return n == 0; })) {
+            ADD_FAILURE() << "round " << round << ": the readers did not go on within 20 s";
+            break;
+        }
         if (!fault.empty()) {
             ADD_FAILURE() << "round " << round << ": " << fault;
             break;

@@ -38,6 +38,7 @@
 
 #include "host.h"
 #include "host_menu.h"
+#include "plugin_file.h"
 #include "project_file.h"
 #include "script.h"
 #include "script_window.h"
@@ -115,7 +116,7 @@ static const wchar_t kUsage[] =
 
 static bool ReadOptions()
 {
-    PathBesideProgram(options.plugin, L"rivo_grapheditor.auf");
+    PathBesideProgram(options.plugin, kPluginFileNameWide);
     PathBesideProgram(options.lua, L"lua51.dll");
     PathBesideProgram(options.script, L"plot_graph.lua");
     int argc = 0;

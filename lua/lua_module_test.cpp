@@ -2,7 +2,9 @@
 // the script cases once more (so the sanitizer build runs them through the
 // module's code), and graphs shaped from C++ as the editor would, read by
 // the next getvalue call.
+#include "expected_values.h"
 #include "graph.h"
+#include "graph_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,40 @@ extern "C" int luaopen_rivo_grapheditor(lua_State *L);
 extern "C" int luaopen_rivo_grapheditor_jit(lua_State *L);
 
 namespace {
+
+// t and the position getvalue must read it at: t * 511 truncated toward
+// zero, saturating beyond 32 bits, NaN at 0.
+const double kInf = std::numeric_limits<double>::infinity();
+const struct {
+    double t;
+    int32_t position;
+} kPositionOfT[] = {
+    {-kInf, INT32_MIN},
+    {-1e300, INT32_MIN},
+    {-2, -1022},
+    {-1, -511},
+    {-1.5 / kMaxX, -1},
+    {-1.0 / kMaxX, -1},  // exactly -1
+    {-0.5 / kMaxX, 0},
+    {-5e-324, 0},
+    {-0.0, 0},
+    {std::numeric_limits<double>::quiet_NaN(), 0},
+    {0, 0},
+    {5e-324, 0},
+    {0.5 / kMaxX, 0},
+    {1.5 / kMaxX, 1},
+    {0.25, 127},
+    {0.5, 255},
+    {510.5 / kMaxX, 510},
+    {0.999, 510},
+    {1, 511},
+    {511.5 / kMaxX, 511},
+    {512.0 / kMaxX, 512},  // exactly 512
+    {512.5 / kMaxX, 512},
+    {2, 1022},
+    {1e300, INT32_MAX},
+    {kInf, INT32_MAX},
+};
 
 class LuaModule : public ::testing::Test {
 protected:
@@ -108,7 +144,7 @@ TEST_F(LuaModule, AnEditIsSeenByTheNextCall)
     for (const Step &s : steps) {
         s.edit(graph);
         EXPECT_EQ(GetValue(3, At(s.position)), s.value / 255.0) << s.what;
-        EXPECT_EQ(GetValue(4, At(s.position)), EvaluateGraph(s.position, &graphSet.graphs[4]) / 255.0)
+        EXPECT_EQ(GetValue(4, At(s.position)), ExpectedAt(ExpectedValuesOf(&graphSet.graphs[4]), s.position) / 255.0)
             << s.what << ": graph 4 moved with graph 3";
     }
 }
@@ -119,12 +155,18 @@ TEST_F(LuaModule, AFullGraphIsReadAtEveryPositionThroughItsOwnIndex)
     ResetAllGraphs();
     std::mt19937 random(7);
     Graph *graph = &graphSet.graphs[63];
-    while (graph->count < kMaxPoints)
+    // Clicks until it is full; far more than a full graph needs, so that one
+    // refused too early fails here rather than clicking for ever.
+    for (int32_t click = 0; click < 1000 && graph->count < kMaxPoints; click++)
         InsertPoint(graph, (int32_t)(random() % kGraphWidth), (int32_t)(random() % kGraphHeight));
-    ASSERT_TRUE(IsValidGraph(graph));
+    ASSERT_EQ(graph->count, kMaxPoints) << "the graph took no more points after 1000 clicks";
+    reference::Curve curve = reference::AsCurve(*graph);
+    ASSERT_TRUE(reference::IsCurve(curve));
 
+    reference::Values values;
+    reference::Evaluate(curve, &values);
     for (int32_t position = 0; position <= kMaxX; position++)
-        ASSERT_EQ(GetValue(63, At(position)), EvaluateGraph(position, graph) / 255.0) << position;
+        ASSERT_EQ(GetValue(63, At(position)), reference::ValueAt(values, position) / 255.0) << position;
     EXPECT_EQ(GetValue(63, -1), (kMaxValue - graph->points[0].y) / 255.0);
     EXPECT_EQ(GetValue(63, 2), (kMaxValue - graph->points[kMaxPoints - 1].y) / 255.0);
     EXPECT_EQ(GetValue(62, 0.5), 127 / 255.0);
@@ -173,12 +215,12 @@ TEST_F(LuaModule, EveryKindOfWriteIsSeenByTheNextCallAtEveryColumn)
     for (const Step &s : steps) {
         s.write();
         for (int32_t g = 0; g < kGraphCount; g++) {
-            const Graph *graph = &graphSet.graphs[g];
+            const ExpectedValues expected = ExpectedValuesOf(&graphSet.graphs[g]);
             for (int32_t position = 0; position <= kMaxX; position++)
-                ASSERT_EQ(GetValue(g, At(position)), EvaluateGraph(position, graph) / 255.0)
+                ASSERT_EQ(GetValue(g, At(position)), ExpectedAt(expected, position) / 255.0)
                     << s.what << ": graph " << g << " at " << position;
-            ASSERT_EQ(GetValue(g, -1), EvaluateGraph(-1, graph) / 255.0) << s.what << ": graph " << g;
-            ASSERT_EQ(GetValue(g, 2), EvaluateGraph(kGraphWidth, graph) / 255.0) << s.what << ": graph " << g;
+            ASSERT_EQ(GetValue(g, -1), ExpectedAt(expected, -1) / 255.0) << s.what << ": graph " << g;
+            ASSERT_EQ(GetValue(g, 2), ExpectedAt(expected, kGraphWidth) / 255.0) << s.what << ": graph " << g;
         }
     }
 }
@@ -203,35 +245,7 @@ TEST_F(LuaModule, EveryTLandsOnItsPositionEvenOnAForeignGraph)
     ASSERT_EQ(EvaluateGraph(511, graph), 0);
     ASSERT_EQ(EvaluateGraph(512, graph), 55);
 
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        double t;
-        int32_t position;
-    } cases[] = {
-        {-inf, INT32_MIN},
-        {-1e300, INT32_MIN},
-        {-2, -1022},
-        {-1.5 / kMaxX, -1},
-        {-1.0 / kMaxX, -1},  // exactly -1
-        {-0.5 / kMaxX, 0},
-        {-5e-324, 0},
-        {-0.0, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
-        {0, 0},
-        {5e-324, 0},
-        {0.5 / kMaxX, 0},
-        {1.5 / kMaxX, 1},
-        {0.5, 255},
-        {510.5 / kMaxX, 510},
-        {1, 511},
-        {511.5 / kMaxX, 511},
-        {512.0 / kMaxX, 512},  // exactly 512
-        {512.5 / kMaxX, 512},
-        {2, 1022},
-        {1e300, INT32_MAX},
-        {inf, INT32_MAX},
-    };
-    for (const Case &c : cases) {
+    for (const auto &c : kPositionOfT) {
         // Twice: the first read may build the table, the second reads it.
         for (int k = 0; k < 2; k++)
             EXPECT_EQ(GetValue(9, c.t), EvaluateGraph(c.position, graph) / 255.0) << "t " << c.t;
@@ -245,12 +259,6 @@ TEST_F(LuaModule, ForeignGraphContentsGiveTheGraphsValueAtEachPosition)
     Require();
     std::mt19937 random(11);
     static unsigned char block[kProjectBlockSize];
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct {
-        double t;
-        int32_t position;  // t * 511 truncated; saturating; NaN at 0
-    } cases[] = {{0, 0},         {0.25, 127},      {0.5, 255},        {0.999, 510}, {1, 511},
-                 {-1, -511},     {2, 1022},        {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {nan, 0}};
     for (int round = 0; round < 20; round++) {
         for (unsigned char &byte : block)
             byte = (unsigned char)random();
@@ -261,8 +269,9 @@ TEST_F(LuaModule, ForeignGraphContentsGiveTheGraphsValueAtEachPosition)
                 MarkGraphChanged(&graph);
             }
         for (int32_t index = 0; index < kGraphCount; index++) {
-            for (const auto &c : cases) {
-                int32_t want = EvaluateGraph(c.position, &graphSet.graphs[index]);
+            const ExpectedValues expected = ExpectedValuesOf(&graphSet.graphs[index]);
+            for (const auto &c : kPositionOfT) {
+                int32_t want = ExpectedAt(expected, c.position);
                 ASSERT_EQ(GetValue(index, c.t), want / 255.0) << "graph " << index << ", t " << c.t;
             }
         }

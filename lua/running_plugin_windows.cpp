@@ -1,10 +1,8 @@
 // Finds the running plug-in for a copy of this DLL and hands over to it.
 #include <windows.h>
 
+#include "plugin_file.h"
 #include "running_plugin.h"
-
-// The file name under which the host loads the plug-in.
-static const char kPluginFileName[] = "rivo_grapheditor.auf";
 
 // The linker's symbol at this module's own load address.
 extern "C" IMAGE_DOS_HEADER __ImageBase;

@@ -2,17 +2,13 @@
 // window-message callback: what each answers and what it does.
 #include <string.h>
 
-#include "cp932_texts.h"
+#include "graph_reference.h"
 #include "support.h"
+#include "title.h"
 
 namespace {
 
 const Graph kShaped = MakeGraph({{0, 200}, {100, 50}, {300, 220}, {511, 10}});
-
-std::string TitleFor(int number)
-{
-    return std::string(kCp932_NAME, sizeof kCp932_NAME) + " [" + std::to_string(number) + "/64]";
-}
 
 struct Case {
     const char *what;
@@ -115,7 +111,7 @@ TEST_F(KeysTest, EachKeyAndCommandAnswersAndActsAsTheTableSays)
             EXPECT_EQ(host.lastAnswer, c.answer);
             // A 1 makes the host render the frame again at once.
             EXPECT_EQ(host.renderCount, renders + c.answer);
-            EXPECT_EQ(TitleBytes(), c.rewritesTitle ? TitleFor(c.graphAfter) : std::string("untitled"));
+            EXPECT_EQ(TitleBytes(), c.rewritesTitle ? TitleOfGraph(c.graphAfter) : std::string("untitled"));
 
             // Stepping (even where it stops) and resetting repaint the whole
             // editor; the paint asks for one more render.
@@ -135,10 +131,9 @@ TEST_F(KeysTest, EachKeyAndCommandAnswersAndActsAsTheTableSays)
             // diagonal, its slots beyond the new count keep their points.
             GraphSet expected = before;
             if (c.resetsGraph) {
-                Graph &graph = expected.graphs[c.startGraph - 1];
-                graph.points[0] = {0, 255};
-                graph.points[1] = {511, 0};
-                graph.count = 2;
+                reference::Curve curve = reference::AsCurve(expected.graphs[c.startGraph - 1]);
+                reference::Reset(&curve);
+                reference::StoreCurve(curve, &expected.graphs[c.startGraph - 1]);
             }
             GraphSet after = SaveBlock();
             EXPECT_EQ(memcmp(&after, &expected, sizeof after), 0);
@@ -193,7 +188,7 @@ TEST_F(KeysTest, ArrowsWalkAllGraphsWithoutWrapping)
         SendKey(VK_LEFT);
     EXPECT_EQ(CurrentGraphNumber(), 1);
     SendKey(VK_LEFT);
-    EXPECT_EQ(TitleBytes(), TitleFor(1));
+    EXPECT_EQ(TitleBytes(), TitleOfGraph(1));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the editor gives negative coordinates.
 #include <string.h>
 
+#include "graph_reference.h"
 #include "support.h"
 
 namespace {
@@ -75,9 +76,10 @@ TEST_F(PluginTest, CtrlClickAddsOrDeletesAPoint)
          MakeGraph({{0, 255}, {100, 100}, {511, 0}})},
         {"a full graph takes no more", FullGraph(), 300, 10, FullGraph()},
         {"a full graph still deletes", FullGraph(), 17, 129, [] {
-             Graph g = FullGraph();
-             memmove(&g.points[1], &g.points[2], sizeof(GraphPoint) * 30);
-             g.count = 31;
+             reference::Curve curve = reference::AsCurve(FullGraph());
+             reference::Delete(&curve, 1);
+             Graph g;
+             reference::StoreCurve(curve, &g);
              return g;
          }()},
         // Above the editor, as a captured press can be: -1, not 65535.

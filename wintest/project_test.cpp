@@ -1,21 +1,12 @@
 // The project block through the callbacks the host read from the
-// descriptor: size query, save, load, and what a load leaves alone.
+// descriptor: save, load, and what a load leaves alone; the size query in
+// graph/project_block_size_test.cpp, through the calls below.
 #include <string.h>
 
+#include "project_block_calls.h"
 #include "support.h"
 
 namespace {
-
-TEST_F(PluginTest, SizeQueryAnswers8448AndTouchesNoGraph)
-{
-    LoadShownGraph(MakeGraph({{0, 10}, {300, 20}, {511, 30}}));
-    GraphSet before = SaveBlock();
-    int32_t size = -1;
-    EXPECT_EQ(HostSaveProject(NULL, &size), 1);
-    EXPECT_EQ(size, 8448);
-    GraphSet after = SaveBlock();
-    EXPECT_EQ(memcmp(&after, &before, sizeof after), 0);
-}
 
 TEST_F(PluginTest, SaveFillsTheBufferAndLeavesTheSizeAlone)
 {
@@ -115,3 +106,13 @@ TEST_F(PluginTest, LoadLeavesGraphIndexTitleAndDragAndDoesNotRepaint)
 }
 
 }  // namespace
+
+int SaveProjectBlock(void *data, int32_t *sizeOut)
+{
+    return HostSaveProject(data, sizeOut);
+}
+
+int LoadProjectBlock(void *data, int32_t size)
+{
+    return HostLoadProject(data, size);
+}

@@ -4,6 +4,7 @@
 
 #include "cp932_texts.h"
 #include "support.h"
+#include "title.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(Descriptor, IsNeverWrittenByThePlugin)
 TEST(StartUp, SucceedsAndTitlesTheWindowWithGraphOne)
 {
     EXPECT_EQ(startUp.result, 1);
-    EXPECT_EQ(startUp.title, CP932(FIRST_TITLE));
+    EXPECT_EQ(startUp.title, TitleOfGraph(1));
 }
 
 TEST(StartUp, LeavesEveryGraphTheDiagonal)
@@ -125,7 +126,10 @@ TEST_F(PluginTest, TitleIsRealShiftJis)
     // The tests run with LC_ALL=ja_JP.UTF-8, which makes Wine's ANSI code
     // page 932; without it the bytes would read as other characters.
     ASSERT_EQ(GetACP(), 932u);
-    EXPECT_EQ(TitleText(), L"グラフエディタ [1/64]");
+    std::string readable = TitleWithName(kUtf8_NAME, 1);
+    wchar_t wide[256] = {};
+    MultiByteToWideChar(CP_UTF8, 0, readable.c_str(), -1, wide, 256);
+    EXPECT_EQ(TitleText(), std::wstring(wide));
 }
 
 TEST_F(PluginTest, EditorClassIsRegisteredAsTheEditorNeedsIt)

@@ -3,7 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "graph_reference.h"
 #include "import_watch.h"
+#include "plugin_file.h"
+#include "title.h"
 
 StartUpRecord startUp;
 
@@ -25,7 +28,7 @@ void SetPluginPath(const wchar_t *path)
 
 std::wstring PluginPath()
 {
-    return pluginPath.empty() ? PathBesideProgram(L"rivo_grapheditor.auf") : pluginPath;
+    return pluginPath.empty() ? PathBesideProgram(kPluginFileNameWide) : pluginPath;
 }
 
 void HostEnvironment::SetUp()
@@ -119,12 +122,7 @@ std::wstring TitleText()
 
 int CurrentGraphNumber()
 {
-    std::string title = TitleBytes();
-    int number = 0, total = 0;
-    size_t open = title.rfind('[');
-    if (open == std::string::npos || sscanf(title.c_str() + open, "[%d/%d]", &number, &total) != 2)
-        return 0;
-    return number;
+    return GraphNumberInTitle(TitleBytes());
 }
 
 void ShowGraph(int number)
@@ -157,8 +155,11 @@ GraphSet DefaultBlock()
 {
     GraphSet set;
     memset(&set, 0, sizeof set);
-    for (Graph &graph : set.graphs)
-        graph = MakeGraph({{0, 255}, {511, 0}});
+    for (Graph &graph : set.graphs) {
+        reference::Curve curve = reference::AsCurve(graph);
+        reference::Reset(&curve);
+        reference::StoreCurve(curve, &graph);
+    }
     return set;
 }
 

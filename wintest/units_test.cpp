@@ -8,6 +8,7 @@
 #include "plugin.h"
 #include "support.h"
 #include "texts.h"
+#include "title.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(FormatText, FormatsTheTitle)
 {
     char buffer[256];
     FormatText(buffer, RIVO_TEXT_TITLE_FORMAT, RIVO_TEXT_NAME, 1, 64);
-    EXPECT_EQ(std::string(buffer), Bytes(kCp932_FIRST_TITLE, sizeof kCp932_FIRST_TITLE));
+    EXPECT_EQ(std::string(buffer), TitleOfGraph(1));
     FormatText(buffer, "%s%d", std::string(250, 'z').c_str(), 1234567);
     EXPECT_EQ(std::string(buffer), std::string(250, 'z') + "12345");
 }

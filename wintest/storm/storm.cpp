@@ -11,6 +11,7 @@
 //
 // The lives and the replays run this program again with --life K or
 // --replay; --result FILE is where such a run leaves its count and verdict.
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,12 +21,13 @@
 
 #include <windows.h>
 
-#include "cp932_texts.h"
 #include "host.h"
 #include "import_watch.h"
 #include "lua_api.h"
+#include "plugin_file.h"
 #include "storm_model.h"
 #include "storm_steps.h"
+#include "title.h"
 
 using namespace storm;
 
@@ -65,7 +67,7 @@ std::string PluginPathNarrow()
         return options.plugin;
     std::string path = programPath;
     size_t slash = path.find_last_of("\\/");
-    return path.substr(0, slash + 1) + "rivo_grapheditor.auf";
+    return path.substr(0, slash + 1) + kPluginFileName;
 }
 
 std::wstring Wide(const std::string &text)
@@ -80,16 +82,28 @@ std::wstring Wide(const std::string &text)
 LuaApi lua;
 lua_State *luaState;
 
-// Every column of a graph and the positions beyond, as one string of values
-// 0..255, and how many results were no exact value / 255 (or a wrong t back
-// for an index outside the set).
+// The t the reader tries after every column, with the position getvalue must
+// read each at: t * 511 truncated toward zero, saturating beyond 32 bits,
+// NaN at 0.
+const struct {
+    double t;
+    int32_t position;
+} kExtras[] = {
+    {-0.5, -255},       {-1e-9, 0},          {1.0, 511},      {1.5, 766},     {1e300, INT32_MAX},
+    {-1e300, INT32_MIN}, {HUGE_VAL, INT32_MAX}, {-HUGE_VAL, INT32_MIN}, {NAN, 0},
+};
+const int kExtraCount = (int)(sizeof kExtras / sizeof kExtras[0]);
+
+// Every column of a graph and the t above (given after the plug-in's path),
+// as one string of values 0..255, and how many results were no exact
+// value / 255 (or a wrong t back for an index outside the set).
 const char kReader[] =
     "local path = ...\n"
+    "local extras = {select(2, ...)}\n"
     "local open = assert(package.loadlib(path, 'luaopen_rivo_grapheditor'))\n"
     "open()\n"
     "local gv = rivo.grapheditor.getvalue\n"
     "local floor, char, unpack = math.floor, string.char, unpack\n"
-    "local extras = {-0.5, -1e-9, 1.0, 1.5, 1e300, -1e300, 1/0, -1/0, 0/0}\n"
     "local out = {}\n"
     "function storm_read(g)\n"
     "  local bad = 0\n"
@@ -108,8 +122,6 @@ const char kReader[] =
     "  if gv(64, 0.3) ~= 0.3 or gv(-1, 0.7) ~= 0.7 then bad = bad + 1000 end\n"
     "  return char(unpack(out)), bad\n"
     "end\n";
-const double kExtras[] = {-0.5, -1e-9, 1.0, 1.5, 1e300, -1e300, 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0};
-const int kExtraCount = 9;
 
 bool StartLua(std::string *error)
 {
@@ -131,7 +143,9 @@ bool StartLua(std::string *error)
         return false;
     }
     lua.lua_pushstring(luaState, PluginPathNarrow().c_str());
-    if (lua.lua_pcall(luaState, 1, 0, 0) != 0) {
+    for (int i = 0; i < kExtraCount; i++)
+        lua.lua_pushnumber(luaState, kExtras[i].t);
+    if (lua.lua_pcall(luaState, 1 + kExtraCount, 0, 0) != 0) {
         *error = lua.lua_tolstring(luaState, -1, NULL);
         return false;
     }
@@ -154,19 +168,6 @@ bool ReadThroughLua(int32_t g, std::string *values, int *bad)
     *bad = (int)lua.lua_tonumber(luaState, -1);
     lua.lua_settop(luaState, 0);
     return true;
-}
-
-// t * 511 toward zero; beyond 32 bits it saturates and NaN is position 0.
-int32_t PositionOf(double t)
-{
-    double position = t * 511;
-    if (position >= 2147483648.0)
-        return INT32_MAX;
-    if (position > -2147483649.0)
-        return (int32_t)position;
-    if (position <= -2147483649.0)
-        return INT32_MIN;
-    return 0;
 }
 
 // --- The host's side -------------------------------------------------------
@@ -353,11 +354,22 @@ std::string Describe(const Curve &curve)
     return text;
 }
 
+// What getvalue reads of a record: a curve's values as the reference has
+// them; a record that is no curve yet (count 0, before any start-up) the
+// plug-in reads as the diagonal.
+void ExpectedValues(const Curve &curve, reference::Values *values)
+{
+    Curve diagonal = curve;
+    if (!reference::IsCurve(curve))
+        reference::Reset(&diagonal);
+    reference::Evaluate(diagonal, values);
+}
+
 std::string ExpectedTitle(const Model &model)
 {
     if (model.titleGraph == 0)
         return host.record.name;
-    return std::string(kCp932_NAME, sizeof kCp932_NAME) + " [" + std::to_string(model.titleGraph) + "/64]";
+    return TitleOfGraph(model.titleGraph);
 }
 
 // What a step must do beyond what the model shows.
@@ -606,7 +618,7 @@ void Check(Life *life, const Step &step, const Expect &expect, const Counters &b
     }
     for (int32_t g = 0; g < 64; g++) {
         const Curve &real = saved.curves[g], &expected = model->block.curves[g];
-        if (model->classRegistered && !IsCurve(real)) {
+        if (model->classRegistered && !reference::IsCurve(real)) {
             Fail(life, "invariant", "graph " + std::to_string(g) + " is no curve: " + Describe(real));
             break;
         }
@@ -643,9 +655,11 @@ void Check(Life *life, const Step &step, const Expect &expect, const Counters &b
         Fail(life, "getvalue", "getvalue gave " + std::to_string(bad) + " results that are no value/255");
     } else {
         const Curve &curve = model->block.curves[g];
+        reference::Values expectedValues;
+        ExpectedValues(curve, &expectedValues);
         for (int32_t i = 0; i < 512 + kExtraCount; i++) {
-            int32_t position = i < 512 ? i : PositionOf(kExtras[i - 512]);
-            int32_t expected = Evaluate(curve, position);
+            int32_t position = i < 512 ? i : kExtras[i - 512].position;
+            int32_t expected = reference::ValueAt(expectedValues, position);
             if ((uint8_t)values[(size_t)i] != expected) {
                 Fail(life, "getvalue", "getvalue(" + std::to_string(g) + ") at position " +
                                            std::to_string(position) + " reads " +

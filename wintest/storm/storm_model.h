@@ -1,22 +1,19 @@
 // The storm's own picture of the plug-in: the 64 graphs as the 8448-byte
 // block, the shown graph, the drag, who holds the mouse capture and whether
-// the editor waits for a paint. Written from the editing rules, not from the
-// plug-in's code, so that the two can disagree.
+// the editor waits for a paint. Written from what the plug-in must do, not
+// from its code, so that the two can disagree: the graphs change by the
+// tests' reference of the graph rules (graph/graph_reference.h).
 #ifndef RIVO_STORM_MODEL_H
 #define RIVO_STORM_MODEL_H
 
 #include <stdint.h>
 
+#include "graph_reference.h"
+
 namespace storm {
 
-struct Point {
-    int16_t x, y;
-};
-
-struct Curve {
-    Point points[32];
-    int32_t count;
-};
+using reference::Curve;
+using reference::Point;
 
 struct Block {
     Curve curves[64];
@@ -38,14 +35,6 @@ struct Model {
 };
 
 void InitialModel(Model *model);
-
-bool IsCurve(const Curve &curve);
-void ResetCurve(Curve *curve);
-int32_t Evaluate(const Curve &curve, int32_t position);
-int32_t HitTest(const Curve &curve, int32_t x, int32_t y);
-bool Insert(Curve *curve, int32_t x, int32_t y);  // true when it changed
-bool Remove(Curve *curve, int32_t index);
-void Drag(Curve *curve, int32_t index, int32_t x, int32_t y);
 
 // A project load of size bytes from data (null allowed).
 void LoadBlock(Model *model, const uint8_t *data, int32_t size);
