@@ -4,6 +4,7 @@
 // function; and a loop that LuaJIT compiled sees an edit made on another
 // thread while it runs.
 #include <algorithm>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -130,7 +131,7 @@ void TheJitModulesGetvalueGivesGetvaluesNumbersWhileTheUserEdits()
 // a block in which it is flat at 255, as a host may load a project on a
 // thread of its own. The loop must meet the new value: under LuaJIT a state
 // read once for the whole compiled loop would keep it on the old table for
-// ever (here: for the loop's bound of 2^31 calls, and fail).
+// ever (here: for the loop's bound, about 5 s of calls, and fail).
 const char kWatch[] =
     "local getvalue, limit = ...\n"
     "for i = 1, limit do\n"
@@ -170,14 +171,25 @@ void ACompiledLoopSeesAnEditMadeOnAnotherThread()
     EXPECT_EQ(RunWith(lua, L, "return debug.getinfo(fast, 'S').what == 'Lua' and 1 or 0", ""),
               LuaFixtureIsLuaJit() ? 1 : 0);
     // The loop once with a small bound, so that LuaJIT compiles it before
-    // the edit is due.
+    // the edit is due, and once more, timed, for a bound of about 5 s of
+    // calls at this machine's pace (an emulator's is a hundredth of a
+    // processor's): the edit is due after 0.1 s.
     ASSERT_EQ(lua.luaL_loadstring(L, kWatch), 0);
-    lua.lua_pushvalue(L, 1);
-    lua.lua_getfield(L, LUA_GLOBALSINDEX, "fast");
-    lua.lua_pushnumber(L, 1000);
-    ASSERT_EQ(lua.lua_pcall(L, 2, 1, 0), 0) << lua.lua_tolstring(L, -1, NULL);
-    ASSERT_EQ(lua.lua_tonumber(L, -1), 0) << "graph 10 read other than 0 before the edit";
-    lua.lua_settop(L, 1);
+    double limit = 0;
+    for (double calls : {1000.0, 1048576.0}) {
+        LARGE_INTEGER frequency, before, after;
+        QueryPerformanceFrequency(&frequency);
+        lua.lua_pushvalue(L, 1);
+        lua.lua_getfield(L, LUA_GLOBALSINDEX, "fast");
+        lua.lua_pushnumber(L, calls);
+        QueryPerformanceCounter(&before);
+        ASSERT_EQ(lua.lua_pcall(L, 2, 1, 0), 0) << lua.lua_tolstring(L, -1, NULL);
+        QueryPerformanceCounter(&after);
+        ASSERT_EQ(lua.lua_tonumber(L, -1), 0) << "graph 10 read other than 0 before the edit";
+        lua.lua_settop(L, 1);
+        const double seconds = (double)(after.QuadPart - before.QuadPart) / frequency.QuadPart;
+        limit = floor(calls * 5 / (seconds > 1e-6 ? seconds : 1e-6));
+    }
 
     static LaterLoad load;
     load.set = set;
@@ -187,7 +199,7 @@ void ACompiledLoopSeesAnEditMadeOnAnotherThread()
     ASSERT_NE(thread, nullptr);
     lua.lua_pushvalue(L, 1);
     lua.lua_getfield(L, LUA_GLOBALSINDEX, "fast");
-    lua.lua_pushnumber(L, 2147483648.0);
+    lua.lua_pushnumber(L, limit);
     const int status = lua.lua_pcall(L, 2, 1, 0);
     const double seenAt = lua.lua_tonumber(L, -1);
     EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
