@@ -24,23 +24,6 @@ wine_path() {
     printf 'Z:%s' "${path//\//\\}"
 }
 
-# The preview's windows draw their own title bars and frames, as on Windows,
-# instead of leaving them to an X window manager that may not be there. A
-# setting of Wine's for this one program, made once per Wine prefix.
-preview_wine_setup() {
-    local prefix=${RIVO_WINE_ROOT:-$HOME/.cache/rivo-wine}/$PREVIEW_WINE
-    if ! grep -qs 'AppDefaults\\\\rivo_host.exe\\\\X11 Driver' "$prefix/user.reg"; then
-        bash scripts/wine-run.sh "$PREVIEW_WINE" reg add \
-            'HKCU\Software\Wine\AppDefaults\rivo_host.exe\X11 Driver' /v Decorated /d N /f >/dev/null
-    fi
-    # Wine draws the caption buttons with its own Marlett font (Debian's
-    # fonts-wine), which a prefix made before the font was there lacks.
-    local fonts=$prefix/drive_c/windows/Fonts
-    if [ -d "$fonts" ] && [ ! -e "$fonts/marlett.ttf" ] && [ -e /usr/share/wine/fonts/marlett.ttf ]; then
-        cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
-    fi
-}
-
 # start_xvfb: a virtual display of its own, on the highest free number from
 # :99 down (the low numbers are left to real displays); sets DISPLAY and
 # XVFB_PID. The caller stops it (stop_xvfb).
@@ -144,8 +127,7 @@ screenshot_windows() {
 # (its desktop among them) have ended, so that the display they use can go
 # away without taking the next run's start with it.
 wait_for_wine() {
-    WINEPREFIX=${RIVO_WINE_ROOT:-$HOME/.cache/rivo-wine}/$PREVIEW_WINE \
-        timeout "$1" "${WINESERVER:-/usr/lib/wine/wineserver64}" -w 2>/dev/null || true
+    bash scripts/wine-run.sh "$PREVIEW_WINE" --wait "$1"
 }
 
 # close_preview PID SECONDS: closes the preview as a user does (Alt+F4 on the

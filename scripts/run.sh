@@ -200,7 +200,6 @@ else
 fi
 
 if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    preview_wine_setup
     [ -n "$output" ] && host_options+=(--output "$(wine_path "$output")")
     echo "opening the preview on $DISPLAY; close it to finish"
     # Its stderr through show_reports, its stdout as it is; the program's
@@ -230,7 +229,6 @@ cleanup() {
 }
 trap cleanup EXIT
 echo "no X display: running the preview in a virtual one ($DISPLAY)"
-preview_wine_setup
 
 # What the script read tells when the first frame is done.
 frame_file=${output:-$PREVIEW_BUILD/preview-frame.txt}

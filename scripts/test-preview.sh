@@ -14,7 +14,6 @@ preview_build x86_64
 bash scripts/build-windows.sh x86_64 luajit_lua51 >/dev/null
 start_xvfb
 trap stop_xvfb EXIT
-preview_wine_setup
 
 work=build/preview-test
 rm -rf "$work"
