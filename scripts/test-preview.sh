@@ -32,12 +32,10 @@ timeout 1800 python3 tests/run_test.py "$work/wrong-input" x86_64 i686 || status
 
 # Graph 1 a sawtooth whose value at column k is k mod 256, every other graph
 # the diagonal: a column read one off shows in every column.
-python3 -c 'import struct, sys
-def record(points):
-    slots = points + [(0, 0)] * (32 - len(points))
-    return b"".join(struct.pack("<hh", x, y) for x, y in slots) + struct.pack("<i", len(points))
-sys.stdout.buffer.write(record([(0, 255), (255, 0), (256, 255), (511, 0)]) + record([(0, 255), (511, 0)]) * 63)' \
-    >"$work/sawtooth.block"
+python3 -c 'import sys
+sys.path.insert(0, "tests")
+from project_block import block
+sys.stdout.buffer.write(block({0: ([(0, 255), (255, 0), (256, 255), (511, 0)], 4)}))' >"$work/sawtooth.block"
 for arch in x86_64 i686; do
     out=$work/columns-$arch.txt
     log=$work/columns-$arch.log

@@ -32,17 +32,18 @@ fails with what was seen instead.
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import time
+
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from project_block import BLOCK_SIZE, DIAGONAL, block, describe, graphs_of
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIMIT = 60        # seconds for any one effect to show
 START_LIMIT = 120  # seconds for a program start under Wine
 
 TITLE = "グラフエディタ [%d/64]"
-DIAGONAL = [(0, 255), (511, 0)]
 
 
 class Failure(Exception):
@@ -80,32 +81,6 @@ def getvalue(points, t):
 def plotted(points):
     """What the default script returns: the graph at t = i / 511."""
     return [getvalue(points, i / 511) for i in range(512)]
-
-
-def block(graphs):
-    """The 8448-byte block: graphs maps an index to (slots, count); every
-    other graph is the diagonal; unused slots are zero."""
-    data = b""
-    for g in range(64):
-        slots, count = graphs.get(g, (DIAGONAL, 2))
-        slots = list(slots) + [(0, 0)] * (32 - len(slots))
-        data += b"".join(struct.pack("<hh", x, y) for x, y in slots)
-        data += struct.pack("<i", count)
-    assert len(data) == 8448
-    return data
-
-
-def describe_block(data):
-    lines = []
-    for g in range(64):
-        record = data[132 * g:132 * (g + 1)]
-        count = struct.unpack("<i", record[128:])[0]
-        slots = [struct.unpack("<hh", record[4 * k:4 * k + 4]) for k in range(32)]
-        while slots and slots[-1] == (0, 0):
-            slots.pop()
-        if (slots, count) != (DIAGONAL, 2):
-            lines.append("graph %d: count %d, slots %s" % (g, count, slots))
-    return "\n".join(lines) or "every graph the diagonal"
 
 
 # --- What the program shows -------------------------------------------------
@@ -235,7 +210,7 @@ def expect_file(path, want, what):
         data = file.read()
     if data != want:
         raise Failure("%s: expected\n%s\nfound (%d bytes)\n%s" % (
-            what, describe_block(want), len(data), describe_block(data) if len(data) == 8448 else data[:64]))
+            what, describe(want), len(data), describe(data) if len(data) == BLOCK_SIZE else data[:64]))
 
 
 # --- The runs ---------------------------------------------------------------
@@ -355,23 +330,17 @@ def run_readme_example(build, work):
             seen["values"], seen["error"], status, promised))
 
 
-def graphs_of(path):
-    """The points of each graph of a project block file."""
-    with open(path, "rb") as file:
-        data = file.read()
-    graphs = []
-    for g in range(64):
-        record = data[132 * g:132 * (g + 1)]
-        count = struct.unpack("<i", record[128:])[0]
-        graphs.append([struct.unpack("<hh", record[4 * k:4 * k + 4]) for k in range(count)])
-    return graphs
+def shaped_graphs():
+    """The points of each graph of examples/shapes.block."""
+    with open(os.path.join(ROOT, "examples", "shapes.block"), "rb") as file:
+        return graphs_of(file.read())
 
 
 def run_shaping_examples(build, work):
     """The opacity and size examples, loaded by their own lines, read the
     shaped graphs 1 and 2 over the object's time."""
     shapes = os.path.join(ROOT, "examples", "shapes.block")
-    graphs = graphs_of(shapes)
+    graphs = shaped_graphs()
     ts = [k / 100 for k in range(101)]
     # Opacity: graph 1's value; size: graph 2's value on the example's own
     # range, 0 to 150 percent.
@@ -400,7 +369,7 @@ def run_shaping_examples(build, work):
 def run_pixels_example(build, work):
     """The per-pixel example with each runtime's lua51.dll."""
     shapes = os.path.join(ROOT, "examples", "shapes.block")
-    want = [getvalue(graphs_of(shapes)[0], k / 100) for k in range(101)]
+    want = [getvalue(shaped_graphs()[0], k / 100) for k in range(101)]
     for runtime, name, door in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
         output = os.path.join(work, "pixels-%s.txt" % (runtime or "lua51"))
         preview = Preview(build, os.path.join(work, "pixels-%s.log" % (runtime or "lua51")), "--exit-when-idle",

@@ -26,9 +26,8 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
-from preview_test import DIAGONAL, ROOT, Failure, Preview, block, find_window, plotted, poll, read_output, wine_path, xdotool
-
-BLOCK_SIZE = 8448
+from preview_test import ROOT, Failure, Preview, find_window, plotted, poll, read_output, wine_path, xdotool
+from project_block import DIAGONAL, block
 NOTES = b"my notes, keep me\n!"  # 19 bytes of someone's text
 SHAPES = open(os.path.join(ROOT, "examples", "shapes.block"), "rb").read()
 DEFAULT_BLOCK = block({})        # every graph the diagonal, as after start-up
