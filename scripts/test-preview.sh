@@ -17,7 +17,7 @@ mkdir -p "$work"
 status=0
 
 preview_build x86_64
-# LuaJIT's lua51.dll too, for the per-pixel example under both runtimes.
+# LuaJIT's lua51.dll too, for the examples under both runtimes.
 bash scripts/build-windows.sh x86_64 luajit_lua51 >/dev/null
 start_xvfb
 trap stop_xvfb EXIT

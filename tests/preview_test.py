@@ -25,7 +25,10 @@ folder for the files the runs write. Runs of the program:
    rivo_grapheditor.auf in the process: the copy works on its own);
 5. the per-pixel example with Lua 5.1's and with LuaJIT's lua51.dll: the
    runtime the output names, rivo_grapheditor.jit's getvalue the C function
-   or the FFI way, and graph 1's tone of every brightness.
+   or the FFI way, and graph 1's tone of every brightness;
+6. every example run as the preview's own script, under both runtimes: it
+   shows what it does (the opacity and the size over the object's time, the
+   tone curve on a grey ramp), in its output and drawn in the picture.
 
 Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
@@ -444,6 +447,53 @@ def run_pixels_example(build, work):
                 "as" if seen["values"] == want else "not"))
 
 
+PLOT_BLUE = b"\x00\x5a\xc8"  # the script window's plot line, RGB(0, 90, 200)
+
+
+def run_examples_shown(build, work):
+    """Each shipped example run as the preview's script, under Lua 5.1 and
+    under LuaJIT, with the shaped graphs of examples/shapes.block: it shows
+    what it does, the opacity and the size over the object's time and the
+    tone curve on a grey ramp, and the picture of the windows has the plot
+    drawn through them."""
+    graphs = shaped_graphs()
+    shown = {
+        "opacity.lua": [getvalue(graphs[0], k / 100) for k in range(101)],
+        "size.lua": [150 * getvalue(graphs[1], k / 100) for k in range(101)],  # percent, 0 to 150
+        "pixels.lua": [getvalue(graphs[0], k / 511) for k in range(512)],  # a ramp black to white, toned
+    }
+    wrong = []
+    for runtime in ("", "luajit"):
+        for example, want in shown.items():
+            name = "%s-%s" % (os.path.splitext(example)[0], runtime or "lua51")
+            output, picture = os.path.join(work, name + ".txt"), os.path.join(work, name + ".png")
+            preview = Preview(build, os.path.join(work, name + ".log"), "--exit-when-idle",
+                              "--open", wine_path(os.path.join(ROOT, "examples", "shapes.block")),
+                              "--script", wine_path(os.path.join(ROOT, "examples", example)),
+                              "--output", wine_path(output), "--screenshot", wine_path(picture), runtime=runtime)
+            try:
+                status = preview.wait_for_exit(START_LIMIT)
+            finally:
+                preview.stop()
+            seen = read_output(output)
+            values = seen["values"]
+            differ = [(i, values[i], want[i]) for i in range(min(len(values), len(want)))
+                      if abs(values[i] - want[i]) > 1e-12]
+            blue = 0
+            if os.path.exists(picture):
+                with open(picture, "rb") as file:
+                    _, _, rows = read_png(file.read())
+                blue = sum(row[i:i + 3] == PLOT_BLUE for row in rows for i in range(0, len(row), 3))
+            if (status != 0 or seen["error"] is not None or seen["texts"] or len(values) != len(want) or differ
+                    or blue < 256):
+                wrong.append("%s under %s: status %d, error %s, texts %s, %d values (want %d), first differences "
+                             "(i, read, expected) %s, %d pixels of the plot's line in the picture" % (
+                                 example, seen["runtime"], status, seen["error"], seen["texts"], len(values),
+                                 len(want), differ[:3], blue))
+    if wrong:
+        raise Failure("\n".join(wrong))
+
+
 def main():
     build, work = sys.argv[1], sys.argv[2]
     saved = []  # the block the editing run saved, for the next run
@@ -459,6 +509,8 @@ def main():
         ("the README's example script", lambda: run_readme_example(build, work)),
         ("the opacity and size examples over the object's time", lambda: run_shaping_examples(build, work)),
         ("the per-pixel example with Lua 5.1 and with LuaJIT", lambda: run_pixels_example(build, work)),
+        ("every example shows what it does in the preview, under Lua 5.1 and LuaJIT",
+         lambda: run_examples_shown(build, work)),
     ]
     failed = 0
     for name, case in cases:
