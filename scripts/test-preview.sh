@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # The preview as users meet it:
+#   - the README's first command, scripts/run.sh --headless, alone and with
+#     --i686, each in a fresh clone where nothing has made build/ yet
+#     (tests/first_run_test.py);
 #   - end to end with real input: the x86_64 build of the plug-in in the
 #     stand-in host under 64-bit Wine, with the real lua51.dll, in a virtual
 #     X display of its own, driven by X input events (tests/preview_test.py);
@@ -15,6 +18,7 @@ work=build/preview-test
 rm -rf "$work"
 mkdir -p "$work"
 status=0
+timeout 2400 python3 tests/first_run_test.py "$work" || status=1
 
 preview_build x86_64
 # LuaJIT's lua51.dll too, for the examples under both runtimes.
