@@ -32,10 +32,10 @@
 #   -h, --help           this text
 #
 # Your files are safe: the preview opens and replaces only a whole project
-# block (8448 bytes), or makes a new one, and replaces an --output or
-# --screenshot file only when it is an earlier one of its own. Anything else
-# is refused with a message that names the file and why, and left as it is.
-# Every failure is printed here, one line each.
+# block, or makes a new one, and replaces an --output or --screenshot file
+# only when it is an earlier one of its own. Anything else is refused with a
+# message that names the file and why, and left as it is. Every failure is
+# printed here, one line each.
 #
 # Exit status:
 #   0  the preview started, rendered, ran the script without an error and
