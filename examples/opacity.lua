@@ -29,4 +29,16 @@ end
 -- On every frame, give the object's opacity the value opacity(t), in the
 -- words of your script engine. If it counts opacity from 0 to 255 or in
 -- percent, multiply by 255 or by 100.
+--
+-- In the preview that comes with the plug-in's sources (run it with
+-- bash scripts/run.sh --script examples/opacity.lua), which sets the global
+-- table preview, the example shows the opacity over the object's time
+-- instead: 101 values from t = 0 to 1, plotted left to right.
+if type(preview) == "table" then
+    local opacities = {}
+    for k = 0, 100 do
+        opacities[k + 1] = opacity(k / 100)
+    end
+    return opacities
+end
 return opacity

@@ -34,4 +34,17 @@ local function tone(pixels, count)
     return pixels
 end
 
+-- In the preview that comes with the plug-in's sources (run it with
+-- bash scripts/run.sh --luajit --script examples/pixels.lua), which sets the
+-- global table preview, the example tones a grey ramp instead: one pixel for
+-- each of the editor's 512 columns, from black at the left to white at the
+-- right. The preview plots the ramp's new brightnesses and shows them as
+-- greys below the plot.
+if type(preview) == "table" then
+    local ramp = {}
+    for k = 0, 511 do
+        ramp[k + 1] = k / 511
+    end
+    return tone(ramp, #ramp)
+end
 return tone

@@ -31,4 +31,16 @@ end
 
 -- On every frame, give the object's size (its zoom or scale) the value
 -- size(t) percent, in the words of your script engine.
+--
+-- In the preview that comes with the plug-in's sources (run it with
+-- bash scripts/run.sh --script examples/size.lua), which sets the global
+-- table preview, the example shows the size over the object's time instead:
+-- 101 values in percent from t = 0 to 1, plotted left to right.
+if type(preview) == "table" then
+    local sizes = {}
+    for k = 0, 100 do
+        sizes[k + 1] = size(k / 100)
+    end
+    return sizes
+end
 return size

@@ -5,30 +5,20 @@
 // PLUGIN defaults to rivo_grapheditor.auf beside the program. The program
 // loads it, opens its window and starts it as the host does, and on every
 // frame the plug-in asks it to render runs a Lua script in this process (see
-// script.h) and shows what the script read in a second window.
-//
-//   --lua DLL            the Lua runtime; default lua51.dll beside the
-//                        program. Without one the plug-in runs, scripts don't
-//                        (a failure when --lua names it).
-//   --script FILE        the script; default plot_graph.lua beside the program
-//   --output FILE        after every run, what the script read, as text
-//   --open FILE          a project block loaded after start-up
-//   --save-on-exit FILE  the project block saved when the program closes
-//   --project FILE       both for one file: opened if it exists, saved on exit
-//   --exit-when-idle     close once start-up and the first paints are done,
-//                        and the plug-in must have asked for a render
+// script.h) and shows what the script read in a second window. Its options,
+// and what it refuses before anything starts, are in options.h; --help lists
+// them.
 //
 // File > Open and Save (Ctrl+O, Ctrl+S) move the block in and out of files
 // while it runs. Only a file that is a whole project block, or none, is ever
-// replaced: a block file named on the command line that is something else is
-// refused before anything starts, as is an output file that holds anything
-// but an earlier output.
+// replaced.
 //
 // Every failure is shown in the windows and written once to stderr, one line
 // "rivo_host: ..." each. Exit status: 0 when everything asked for worked, 1
 // when something failed while it ran (the plug-in did not start, a block was
 // not opened or saved, the script did not load or raised an error, the
-// output was not written), 2 when the command line was refused.
+// output or the picture was not written), 2 when the command line or a file
+// it names was refused.
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -38,24 +28,11 @@
 
 #include "host.h"
 #include "host_menu.h"
-#include "plugin_file.h"
+#include "options.h"
+#include "picture.h"
 #include "project_file.h"
 #include "script.h"
 #include "script_window.h"
-
-static const int kPathSize = MAX_PATH * 2;
-
-static struct {
-    wchar_t plugin[kPathSize];
-    wchar_t lua[kPathSize];
-    wchar_t script[kPathSize];
-    wchar_t output[kPathSize];
-    wchar_t open[kPathSize];
-    wchar_t saveOnExit[kPathSize];
-    bool openIfPresent;  // --project: a missing file is a new project
-    bool luaGiven;       // --lua: a runtime that does not bind is a failure
-    bool exitWhenIdle;
-} options;
 
 static HWND scriptWindow;
 static wchar_t projectFile[kPathSize];  // where File > Save writes; may be empty
@@ -65,15 +42,6 @@ static bool failed;
 // The script's error reported last, so that an error raised on every frame
 // is reported once.
 static char reportedScriptError[kScriptErrorSize];
-
-static void PathBesideProgram(wchar_t *path, const wchar_t *name)
-{
-    DWORD length = GetModuleFileNameW(NULL, path, kPathSize);
-    while (length > 0 && path[length - 1] != L'\\' && path[length - 1] != L'/')
-        length--;
-    path[length] = L'\0';
-    wcsncat(path, name, kPathSize - length - 1);
-}
 
 static void CopyPath(wchar_t *to, const wchar_t *from)
 {
@@ -108,59 +76,6 @@ static void SetStatus(bool failure, const wchar_t *what, const wchar_t *path, co
         ReportFailure(status);
     if (host.mainWindow != NULL)
         InvalidateRect(host.mainWindow, NULL, TRUE);
-}
-
-static const wchar_t kUsage[] =
-    L"usage: rivo_host [--lua DLL] [--script FILE] [--output FILE] [--open FILE]\n"
-    L"                 [--save-on-exit FILE] [--project FILE] [--exit-when-idle] [PLUGIN]";
-
-static bool ReadOptions()
-{
-    PathBesideProgram(options.plugin, kPluginFileNameWide);
-    PathBesideProgram(options.lua, L"lua51.dll");
-    PathBesideProgram(options.script, L"plot_graph.lua");
-    int argc = 0;
-    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv != NULL && i < argc; i++) {
-        const wchar_t *option = argv[i];
-        const wchar_t *value = i + 1 < argc ? argv[i + 1] : NULL;
-        wchar_t *target = NULL;
-        if (wcscmp(option, L"--exit-when-idle") == 0) {
-            options.exitWhenIdle = true;
-            continue;
-        } else if (wcscmp(option, L"--lua") == 0) {
-            target = options.lua;
-            options.luaGiven = true;
-        } else if (wcscmp(option, L"--script") == 0) {
-            target = options.script;
-        } else if (wcscmp(option, L"--output") == 0) {
-            target = options.output;
-        } else if (wcscmp(option, L"--open") == 0) {
-            target = options.open;
-        } else if (wcscmp(option, L"--save-on-exit") == 0) {
-            target = options.saveOnExit;
-        } else if (wcscmp(option, L"--project") == 0 && value != NULL) {
-            CopyPath(options.open, value);
-            CopyPath(options.saveOnExit, value);
-            options.openIfPresent = true;
-            i++;
-            continue;
-        } else if (wcsncmp(option, L"--", 2) != 0) {
-            CopyPath(options.plugin, option);
-            continue;
-        }
-        if (target == NULL || value == NULL) {
-            static wchar_t text[kPathSize + 64];
-            swprintf(text, sizeof text / sizeof text[0], target == NULL ? L"unknown option %ls" : L"%ls needs a value",
-                     option);
-            Report(text);
-            Report(kUsage);
-            return false;
-        }
-        CopyPath(target, value);
-        i++;
-    }
-    return true;
 }
 
 // The graph the editor shows, from the plug-in window's title
@@ -323,30 +238,46 @@ static void StartScripts()
     host.renderHook = RenderWithScript;
 }
 
+// Once the first frame has been shown and painted, if asked for.
+static void TakePicture()
+{
+    static bool taken;
+    if (taken || options.picture[0] == L'\0')
+        return;
+    taken = true;
+    const HWND windows[2] = {host.pluginWindow, scriptWindow};
+    if (!WritePicture(windows, scriptWindow != NULL ? 2 : 1, options.picture)) {
+        SetStatus(true, L"cannot write the picture to", options.picture);
+        return;
+    }
+    // Not a failure: on stdout, for whoever asked where it went.
+    char path[kPathSize * 3];
+    if (WideCharToMultiByte(CP_UTF8, 0, options.picture, -1, path, sizeof path, NULL, NULL) != 0) {
+        printf("rivo_host: a picture of the windows: %s\n", path);
+        fflush(stdout);
+    }
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    if (!ReadOptions())
+    static wchar_t refusal[kRefusalSize];
+    if (!ReadOptions(refusal)) {
+        Report(refusal);
         return 2;
+    }
+    if (options.help) {
+        fputs(kPreviewHelp, stdout);
+        return 0;
+    }
     if (!HostLoadPlugin(options.plugin)) {
         SetStatus(true, L"cannot load the plug-in", options.plugin);
         if (!options.exitWhenIdle)
             MessageBoxW(NULL, options.plugin, L"Rivo host: cannot load the plug-in", MB_OK | MB_ICONERROR);
         return 1;
     }
-    // A wrong block file is refused before anything starts, and left as it
-    // is: the size of a block is the plug-in's to tell.
-    wchar_t why[kProjectWhySize];
-    if (options.open[0] != L'\0' &&
-        !(options.openIfPresent ? CheckBlockToReplace(options.open, why) : CheckBlockToOpen(options.open, why))) {
-        SetStatus(true, L"cannot open the project block", options.open, why);
-        return 2;
-    }
-    if (options.saveOnExit[0] != L'\0' && !CheckBlockToReplace(options.saveOnExit, why)) {
-        SetStatus(true, L"will not save the project block to", options.saveOnExit, why);
-        return 2;
-    }
-    if (options.output[0] != L'\0' && !CheckResultToReplace(options.output, why, kProjectWhySize)) {
-        SetStatus(true, L"will not write the script's output to", options.output, why);
+    // A wrong file is refused before anything starts, and left as it is.
+    if (!CheckOptionFiles(refusal)) {
+        Report(refusal);
         return 2;
     }
     if (!HostCreateWindows(instance)) {
@@ -383,9 +314,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
+        TakePicture();
         HostClose();
     } else {
-        while (GetMessageA(&message, NULL, 0, 0) > 0) {
+        for (;;) {
+            if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+                // Nothing waiting: every window has painted what it was asked
+                // to, the first frame's results among them.
+                if (host.renderCount > 0)
+                    TakePicture();
+                WaitMessage();
+                continue;
+            }
+            if (message.message == WM_QUIT)
+                break;
             if (TranslateAcceleratorA(host.mainWindow, accelerators, &message))
                 continue;
             TranslateMessage(&message);

@@ -228,34 +228,3 @@ bool ScriptWriteResult(const wchar_t *path)
         fprintf(file, "error %s\n", scriptResult.error);
     return ReplaceWithTemporary(file, ferror(file) == 0, temporary, path);
 }
-
-bool CheckResultToReplace(const wchar_t *path, wchar_t *why, int whySize)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND)
-            return true;
-        swprintf(why, whySize, L"%ls", GetLastError() == ERROR_PATH_NOT_FOUND ? L"its folder does not exist"
-                                                                              : L"cannot be read");
-        return false;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        swprintf(why, whySize, L"a folder, not a file");
-        return false;
-    }
-    char start[8] = {};
-    FILE *file = _wfopen(path, L"rb");
-    if (file == NULL) {
-        swprintf(why, whySize, L"cannot be read");
-        return false;
-    }
-    size_t size = fread(start, 1, sizeof start, file);
-    fclose(file);
-    // An output begins with its first line, "runtime ", or with "frame " as
-    // outputs did before the runtime was named.
-    if (size == 0 || memcmp(start, "runtime ", 8) == 0 || memcmp(start, "frame ", 6) == 0)
-        return true;
-    swprintf(why, whySize, L"not an earlier output of the script (it does not begin with \"runtime \"); "
-                           L"left as it is");
-    return false;
-}

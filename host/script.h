@@ -55,10 +55,4 @@ void ScriptRun(int32_t graph, int32_t frame);
 // whole so that a reader never sees half of it.
 bool ScriptWriteResult(const wchar_t *path);
 
-// True when ScriptWriteResult may replace the file at path: there is none
-// yet in a folder that exists, or it is empty or an earlier result (it
-// begins with "runtime ", or "frame " as before). Otherwise why not, in
-// words for the user: a file of someone else's is never written over.
-bool CheckResultToReplace(const wchar_t *path, wchar_t *why, int whySize);
-
 #endif

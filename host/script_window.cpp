@@ -1,5 +1,6 @@
 #include "script_window.h"
 
+#include <math.h>
 #include <stdio.h>
 
 #include "host.h"
@@ -11,9 +12,14 @@ enum {
     kMargin = 8,
     kPlotWidth = 512,   // the editor's width: one column per position
     kPlotHeight = 256,  // the editor's height: value 1 at the top row
+    kBandHeight = 16,   // the grey band below the plot
     kLineHeight = 16,
-    kTextLines = 4
+    kTextLines = 5
 };
+
+// Tops of the parts below the plot.
+static const int kBandTop = kMargin + kPlotHeight + kMargin;
+static const int kTextTop = kBandTop + kBandHeight + kMargin;
 
 static char note[256];
 
@@ -22,15 +28,70 @@ void SetScriptWindowNote(const char *text)
     snprintf(note, sizeof note, "%s", text);
 }
 
-// Row of a value, as the editor draws it: 1 on the top row, 0 on the
-// bottom one; values beyond stay at the edges.
+// The plot's scale: 0 at the bottom and 1 at the top as in the editor,
+// widened to hold every finite number the script returned (a size in
+// percent, say).
+static double scaleLow, scaleHigh;
+
+// The least number of two significant digits at or above a positive value.
+static double RoundUp(double value)
+{
+    double step = pow(10, floor(log10(value)) - 1);
+    return ceil(value / step) * step;
+}
+
+static void FitScale()
+{
+    scaleLow = 0;
+    scaleHigh = 1;
+    for (int32_t k = 0; k < scriptResult.valueCount; k++) {
+        double value = scriptResult.values[k];
+        if (value - value != 0)
+            continue;  // NaN or infinite
+        if (value < scaleLow)
+            scaleLow = value;
+        if (value > scaleHigh)
+            scaleHigh = value;
+    }
+    // Ends beyond 0 and 1 rounded outward to two digits: 149.4 reads as 150.
+    if (scaleLow < 0)
+        scaleLow = -RoundUp(-scaleLow);
+    if (scaleHigh > 1)
+        scaleHigh = RoundUp(scaleHigh);
+}
+
+// Where a value stands on the scale, 0 to 1; values beyond stay at the ends.
+static double ScaleShare(double value)
+{
+    double share = (value - scaleLow) / (scaleHigh - scaleLow);
+    if (!(share > 0))
+        return 0;
+    return share > 1 ? 1 : share;
+}
+
+// Row of a value, as the editor draws it: the top of the scale on the top
+// row, its bottom on the bottom one.
 static int PlotRow(double value)
 {
-    if (!(value > 0))
-        value = 0;
-    if (value > 1)
-        value = 1;
-    return kMargin + (kPlotHeight - 1) - (int)(value * (kPlotHeight - 1) + 0.5);
+    return kMargin + (kPlotHeight - 1) - (int)(ScaleShare(value) * (kPlotHeight - 1) + 0.5);
+}
+
+// Below the plot, each number as a grey, from black at the bottom of the
+// scale to white at its top, in the plot's columns: a row of pixels of
+// those brightnesses, as a tone curve leaves a grey ramp.
+static void PaintBand(HDC dc)
+{
+    int32_t count = scriptResult.valueCount;
+    if (count == 0)
+        return;
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(DC_BRUSH));
+    for (int column = 0; column < kPlotWidth; column++) {
+        int32_t k = count > 1 ? (int32_t)((double)column * (count - 1) / (kPlotWidth - 1) + 0.5) : 0;
+        int grey = (int)(ScaleShare(scriptResult.values[k]) * 255 + 0.5);
+        SetDCBrushColor(dc, RGB(grey, grey, grey));
+        PatBlt(dc, kMargin + column, kBandTop, 1, kBandHeight, PATCOPY);
+    }
+    SelectObject(dc, oldBrush);
 }
 
 static void PaintPlot(HDC dc)
@@ -40,7 +101,7 @@ static void PaintPlot(HDC dc)
     HGDIOBJ oldPen = SelectObject(dc, gridPen);
     // Quarter lines of the value scale, and the frame around the plot.
     for (int quarter = 0; quarter <= 4; quarter++) {
-        int row = PlotRow(quarter / 4.0);
+        int row = PlotRow(scaleLow + (scaleHigh - scaleLow) * quarter / 4.0);
         MoveToEx(dc, kMargin - 1, row, NULL);
         LineTo(dc, kMargin + kPlotWidth + 1, row);
     }
@@ -74,7 +135,7 @@ static void PaintText(HDC dc, const RECT &client)
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     char line[kScriptTextSize + 64];
-    RECT box = {kMargin, kMargin + kPlotHeight + kMargin, client.right - kMargin, client.bottom};
+    RECT box = {kMargin, kTextTop, client.right - kMargin, client.bottom};
     if (note[0] != '\0') {
         DrawTextA(dc, note, -1, &box, DT_WORDBREAK | DT_NOPREFIX);
     } else {
@@ -86,6 +147,11 @@ static void PaintText(HDC dc, const RECT &client)
                      ScriptRuntimeName());
         DrawTextA(dc, line, -1, &box, DT_SINGLELINE | DT_NOPREFIX);
         box.top += kLineHeight;
+        if (scaleLow != 0 || scaleHigh != 1) {
+            snprintf(line, sizeof line, "scale: %.6g at the bottom, %.6g at the top", scaleLow, scaleHigh);
+            DrawTextA(dc, line, -1, &box, DT_SINGLELINE | DT_NOPREFIX);
+            box.top += kLineHeight;
+        }
         for (int32_t i = 0; i < scriptResult.textCount && box.top < box.bottom; i++) {
             DrawTextA(dc, scriptResult.texts[i], -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             box.top += kLineHeight;
@@ -106,7 +172,9 @@ static LRESULT CALLBACK ScriptWndProc(HWND window, UINT message, WPARAM wParam, 
         HDC dc = BeginPaint(window, &paint);
         RECT client;
         GetClientRect(window, &client);
+        FitScale();
         PaintPlot(dc);
+        PaintBand(dc);
         PaintText(dc, client);
         EndPaint(window, &paint);
         return 0;
@@ -131,8 +199,7 @@ HWND CreateScriptWindow(HINSTANCE instance, HWND owner, const char *title)
         return NULL;
 
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-    RECT frame = {0, 0, kMargin + kPlotWidth + kMargin,
-                  kMargin + kPlotHeight + kMargin + kTextLines * kLineHeight};
+    RECT frame = {0, 0, kMargin + kPlotWidth + kMargin, kTextTop + kTextLines * kLineHeight};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     // Below the plug-in window, whose place the host chose.
     RECT plugin = {520, 40, 520, 340};

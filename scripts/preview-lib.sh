@@ -1,7 +1,6 @@
 # shellcheck shell=bash
 # Shared by run.sh and test-preview.sh (sourced, not run): building the
-# preview, a virtual X display, and finding and driving the preview's windows
-# with xdotool. Every wait is bounded.
+# preview, the Windows form of a path, and a virtual X display.
 
 # preview_build ARCH: the cross build of the plug-in, the preview program and
 # the lua51.dll fixture for ARCH (x86_64 or i686); sets PREVIEW_BUILD (the
@@ -22,23 +21,6 @@ wine_path() {
     local path
     path=$(realpath -m "$1")
     printf 'Z:%s' "${path//\//\\}"
-}
-
-# The preview's windows draw their own title bars and frames, as on Windows,
-# instead of leaving them to an X window manager that may not be there. A
-# setting of Wine's for this one program, made once per Wine prefix.
-preview_wine_setup() {
-    local prefix=${RIVO_WINE_ROOT:-$HOME/.cache/rivo-wine}/$PREVIEW_WINE
-    if ! grep -qs 'AppDefaults\\\\rivo_host.exe\\\\X11 Driver' "$prefix/user.reg"; then
-        bash scripts/wine-run.sh "$PREVIEW_WINE" reg add \
-            'HKCU\Software\Wine\AppDefaults\rivo_host.exe\X11 Driver' /v Decorated /d N /f >/dev/null
-    fi
-    # Wine draws the caption buttons with its own Marlett font (Debian's
-    # fonts-wine), which a prefix made before the font was there lacks.
-    local fonts=$prefix/drive_c/windows/Fonts
-    if [ -d "$fonts" ] && [ ! -e "$fonts/marlett.ttf" ] && [ -e /usr/share/wine/fonts/marlett.ttf ]; then
-        cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
-    fi
 }
 
 # start_xvfb: a virtual display of its own, on the highest free number from
@@ -73,99 +55,4 @@ stop_xvfb() {
         wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=
     fi
-}
-
-# wait_for_window SECONDS NAME-REGEX [PID]: the id of the first window whose
-# name matches, once it is there; nothing if PID (the program that is to
-# show it) ends first.
-wait_for_window() {
-    local deadline=$((SECONDS + $1)) found
-    while :; do
-        found=$(xdotool search --name "$2" 2>/dev/null | head -n 1)
-        if [ -n "$found" ]; then
-            echo "$found"
-            return 0
-        fi
-        [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null && return 1
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
-
-# The preview's windows, by their names.
-PLUGIN_WINDOW_NAME=' \[[0-9]+/64\]$'
-# shellcheck disable=SC2034  # for the scripts that source this one
-SCRIPT_WINDOW_NAME='^Script: '
-
-# wait_for_frame SECONDS FILE [PID]: until the script has run once and FILE
-# holds what it read; false if PID ends first.
-wait_for_frame() {
-    local deadline=$((SECONDS + $1))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        grep -qs '^frame [1-9]' "$2" && return 0
-        [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null && return 1
-        sleep 0.2
-    done
-    return 1
-}
-
-# screenshot_windows FILE WINDOW...: a PNG of the screen's part that holds the
-# windows, taken once two grabs in a row agree (the windows have painted).
-screenshot_windows() {
-    local out=$1
-    shift
-    local left=100000 top=100000 right=0 bottom=0 window X Y WIDTH HEIGHT
-    for window in "$@"; do
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        ((X < left)) && left=$X
-        ((Y < top)) && top=$Y
-        ((X + WIDTH > right)) && right=$((X + WIDTH))
-        ((Y + HEIGHT > bottom)) && bottom=$((Y + HEIGHT))
-    done
-    local geometry=$((right - left))x$((bottom - top))+$left+$top
-    local grabs
-    grabs=$(mktemp -d)
-    local tries
-    for ((tries = 0; tries < 40; tries++)); do
-        import -window root -crop "$geometry" +repage -depth 8 "rgb:$grabs/next"
-        if [ -f "$grabs/last" ] && cmp -s "$grabs/last" "$grabs/next"; then
-            break
-        fi
-        mv "$grabs/next" "$grabs/last"
-        sleep 0.25
-    done
-    mkdir -p "$(dirname "$out")"
-    convert -size "$((right - left))x$((bottom - top))" -depth 8 "rgb:$grabs/last" \
-        -define png:exclude-chunks=date,time "$out"
-    rm -rf "$grabs"
-}
-
-# wait_for_wine SECONDS: until the Wine processes of the preview's prefix
-# (its desktop among them) have ended, so that the display they use can go
-# away without taking the next run's start with it.
-wait_for_wine() {
-    WINEPREFIX=${RIVO_WINE_ROOT:-$HOME/.cache/rivo-wine}/$PREVIEW_WINE \
-        timeout "$1" "${WINESERVER:-/usr/lib/wine/wineserver64}" -w 2>/dev/null || true
-}
-
-# close_preview PID SECONDS: closes the preview as a user does (Alt+F4 on the
-# plug-in window) so that it saves what it was asked to; ends it by its id if
-# it is still there after SECONDS. Returns the program's exit status.
-close_preview() {
-    local pid=$1 window
-    window=$(xdotool search --name "$PLUGIN_WINDOW_NAME" 2>/dev/null | head -n 1)
-    if [ -n "$window" ]; then
-        xdotool windowfocus --sync "$window" key alt+F4 2>/dev/null || true
-    fi
-    local deadline=$((SECONDS + $2))
-    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-        sleep 0.2
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "preview: still running after $2 s; ending it" >&2
-        kill "$pid" 2>/dev/null || true
-    fi
-    local status=0
-    wait "$pid" || status=$?
-    return "$status"
 }

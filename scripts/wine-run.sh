@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine: wine-run.sh win64|win32 PROGRAM [ARGS...]
+# Runs a Windows program under Wine:
+#   wine-run.sh win64|win32 PROGRAM [ARGS...]
 # Used by ctest as the cross-compiling emulator. The prefixes live outside
-# the work tree and are made on first use; 32-bit Wine needs qemu-i386 set
-# up first (scripts/setup-wine32.sh).
+# the work tree, under $RIVO_WINE_ROOT (~/.cache/rivo-wine unless set), and
+# are made on first use; 32-bit Wine needs qemu-i386 set up first
+# (scripts/setup-wine32.sh).
+#   wine-run.sh win64|win32 --wait SECONDS
+# waits, at most that long, until every Wine process of the prefix has ended
+# (the desktop process among them), so that the X display they used can go.
 set -euo pipefail
 arch=$1
 shift
@@ -15,20 +20,37 @@ export LC_ALL=${RIVO_WINE_LOCALE:-ja_JP.UTF-8}
 export WINEARCH=$arch
 # The server is native code for both: under qemu it would only be slower.
 export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
+if [ "${1:-}" = --wait ]; then
+    timeout "$2" "$WINESERVER" -w 2>/dev/null || true
+    exit 0
+fi
 mkdir -p "$(dirname "$WINEPREFIX")"
 case $arch in
     win64) loader=/usr/lib/wine/wine64 ;;
     win32) loader=/usr/lib/wine/wine ;;
     *) echo "wine-run.sh: unknown arch $arch" >&2; exit 2 ;;
 esac
-# A program that crashes must end with its backtrace on stderr, not wait in
-# Wine's crash dialog for a click that never comes. Set once per prefix (the
-# first call also makes the prefix).
+# Settings made once per prefix (the first call also makes the prefix).
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
     echo "wine-run.sh: making the Wine prefix $WINEPREFIX (once; up to a few minutes)" >&2
 fi
+# A program that crashes must end with its backtrace on stderr, not wait in
+# Wine's crash dialog for a click that never comes.
 if ! grep -qs '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg"; then
     "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
         echo "wine-run.sh: could not turn Wine's crash dialog off in $WINEPREFIX" >&2
+fi
+# The preview's windows draw their own title bars and frames, as on
+# Windows, instead of leaving them to an X window manager that may not be
+# there: a setting for that one program.
+if ! grep -qs 'AppDefaults\\\\rivo_host.exe\\\\X11 Driver' "$WINEPREFIX/user.reg"; then
+    "$loader" reg add 'HKCU\Software\Wine\AppDefaults\rivo_host.exe\X11 Driver' /v Decorated /d N /f \
+        >/dev/null 2>&1 || echo "wine-run.sh: could not set the preview's window frames in $WINEPREFIX" >&2
+fi
+# Wine draws the caption buttons with its own Marlett font (Debian's
+# fonts-wine), which a prefix made before the font was there lacks.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+if [ -d "$fonts" ] && [ ! -e "$fonts/marlett.ttf" ] && [ -e /usr/share/wine/fonts/marlett.ttf ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 fi
 exec "$loader" "$@"

@@ -6,7 +6,7 @@ DISPLAY, with the real lua51.dll.
     preview_test.py BUILD WORK
 
 BUILD is the x86_64 cross build (its bin/ and fixtures/), WORK an empty
-folder for the files the runs write. Three runs of the program:
+folder for the files the runs write. Runs of the program:
 
 1. editing: a Ctrl-click inserts a point, a press-drag-release moves it,
    also while the pointer is outside the window (the editor's mouse capture
@@ -22,27 +22,34 @@ folder for the files the runs write. Three runs of the program:
 4. the opacity and size examples over t = 0, 1/100, ..., 1 with the
    shaped graphs of examples/shapes.block, through the plug-in file and
    through a copy of it under another name that the host runs instead (no
-   rivo_grapheditor.auf in the process: the copy works on its own);
+   rivo_grapheditor.auf in the process: the copy works on its own, found by
+   its own name in the loading line, as the read-me says of a renamed file);
 5. the per-pixel example with Lua 5.1's and with LuaJIT's lua51.dll: the
    runtime the output names, rivo_grapheditor.jit's getvalue the C function
-   or the FFI way, and graph 1's tone of every brightness.
+   or the FFI way, and graph 1's tone of every brightness;
+6. every example run as the preview's own script, under both runtimes: it
+   shows what it does (the opacity and the size over the object's time, the
+   tone curve on a grey ramp), in its output and drawn in the picture.
 
 Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
+import struct
 import time
+import zlib
+
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from project_block import BLOCK_SIZE, DIAGONAL, block, describe, graphs_of
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIMIT = 60        # seconds for any one effect to show
 START_LIMIT = 120  # seconds for a program start under Wine
 
 TITLE = "グラフエディタ [%d/64]"
-DIAGONAL = [(0, 255), (511, 0)]
 
 
 class Failure(Exception):
@@ -82,32 +89,6 @@ def plotted(points):
     return [getvalue(points, i / 511) for i in range(512)]
 
 
-def block(graphs):
-    """The 8448-byte block: graphs maps an index to (slots, count); every
-    other graph is the diagonal; unused slots are zero."""
-    data = b""
-    for g in range(64):
-        slots, count = graphs.get(g, (DIAGONAL, 2))
-        slots = list(slots) + [(0, 0)] * (32 - len(slots))
-        data += b"".join(struct.pack("<hh", x, y) for x, y in slots)
-        data += struct.pack("<i", count)
-    assert len(data) == 8448
-    return data
-
-
-def describe_block(data):
-    lines = []
-    for g in range(64):
-        record = data[132 * g:132 * (g + 1)]
-        count = struct.unpack("<i", record[128:])[0]
-        slots = [struct.unpack("<hh", record[4 * k:4 * k + 4]) for k in range(32)]
-        while slots and slots[-1] == (0, 0):
-            slots.pop()
-        if (slots, count) != (DIAGONAL, 2):
-            lines.append("graph %d: count %d, slots %s" % (g, count, slots))
-    return "\n".join(lines) or "every graph the diagonal"
-
-
 # --- What the program shows -------------------------------------------------
 
 def read_output(path):
@@ -129,6 +110,60 @@ def read_output(path):
         elif key in ("error", "runtime"):
             result[key] = rest
     return result
+
+
+def read_png(data, pixels=True):
+    """A PNG file's width, height and rows of red, green, blue bytes, read as
+    a strict reader does: the signature, every chunk's CRC, an 8-bit RGB
+    header, the zlib stream of the IDAT chunks whole (its Adler-32 too) and
+    as long as the rows; then each row's filter undone (unless pixels is
+    false, when the rows are left out)."""
+    if not data.startswith(b"\x89PNG\r\n\x1a\n"):
+        raise Failure("not a PNG file: it begins %r" % data[:8])
+    chunks, at = [], 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if len(body) != length or data[at + 8 + length:at + 12 + length] != struct.pack(">I", zlib.crc32(kind + body)):
+            raise Failure("PNG chunk %r at byte %d: cut short or its CRC wrong" % (kind, at))
+        chunks.append((kind, body))
+        at += 12 + length
+    if not chunks or chunks[0][0] != b"IHDR" or chunks[-1][0] != b"IEND":
+        raise Failure("PNG chunks %s: not IHDR first and IEND last" % [kind for kind, _ in chunks])
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    if (depth, colour, interlace) != (8, 2, 0):
+        raise Failure("PNG of depth %d, colour type %d, interlace %d: not 8-bit RGB" % (depth, colour, interlace))
+    try:
+        raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    except zlib.error as error:
+        raise Failure("PNG image data: %s" % error)
+    stride = 3 * width
+    if len(raw) != height * (1 + stride):
+        raise Failure("PNG image data of %d bytes for %d x %d" % (len(raw), width, height))
+    if not pixels:
+        return width, height, None
+    rows, above = [], bytearray(stride)
+    for y in range(height):
+        kind, row = raw[y * (1 + stride)], bytearray(raw[y * (1 + stride) + 1:(y + 1) * (1 + stride)])
+        for i in range(stride):
+            left = row[i - 3] if i >= 3 else 0
+            corner = above[i - 3] if i >= 3 else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + above[i]) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + above[i]) // 2) & 255
+            elif kind == 4:
+                guess = left + above[i] - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - above[i]), 1, above[i]),
+                           (abs(guess - corner), 2, corner))
+                row[i] = (row[i] + near[2]) & 255
+            elif kind != 0:
+                raise Failure("PNG row %d: unknown filter %d" % (y, kind))
+        rows.append(bytes(row))
+        above = row
+    return width, height, rows
 
 
 def poll(what, probe, limit=LIMIT):
@@ -169,14 +204,14 @@ def geometry(window):
 class Preview:
     """One run of rivo_host; its windows once they are there."""
 
-    def __init__(self, build, log, *options, runtime=""):
+    def __init__(self, build, log, *options, runtime="", environment=None):
         self.log = open(log, "w")
         program = os.path.join(build, "bin", "rivo_host.exe")
         lua = wine_path(os.path.join(build, "fixtures", runtime, "lua51.dll"))
         self.process = subprocess.Popen(
             ["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64", program,
              "--lua", lua] + list(options),
-            stdout=self.log, stderr=subprocess.STDOUT, cwd=ROOT)
+            stdout=self.log, stderr=subprocess.STDOUT, cwd=ROOT, env=dict(os.environ, **(environment or {})))
 
     def wait_for_windows(self):
         self.plugin = poll("the plug-in window", lambda: find_window(r" \[[0-9]+/64\]$"), START_LIMIT)
@@ -235,7 +270,7 @@ def expect_file(path, want, what):
         data = file.read()
     if data != want:
         raise Failure("%s: expected\n%s\nfound (%d bytes)\n%s" % (
-            what, describe_block(want), len(data), describe_block(data) if len(data) == 8448 else data[:64]))
+            what, describe(want), len(data), describe(data) if len(data) == BLOCK_SIZE else data[:64]))
 
 
 # --- The runs ---------------------------------------------------------------
@@ -355,23 +390,17 @@ def run_readme_example(build, work):
             seen["values"], seen["error"], status, promised))
 
 
-def graphs_of(path):
-    """The points of each graph of a project block file."""
-    with open(path, "rb") as file:
-        data = file.read()
-    graphs = []
-    for g in range(64):
-        record = data[132 * g:132 * (g + 1)]
-        count = struct.unpack("<i", record[128:])[0]
-        graphs.append([struct.unpack("<hh", record[4 * k:4 * k + 4]) for k in range(count)])
-    return graphs
+def shaped_graphs():
+    """The points of each graph of examples/shapes.block."""
+    with open(os.path.join(ROOT, "examples", "shapes.block"), "rb") as file:
+        return graphs_of(file.read())
 
 
 def run_shaping_examples(build, work):
     """The opacity and size examples, loaded by their own lines, read the
     shaped graphs 1 and 2 over the object's time."""
     shapes = os.path.join(ROOT, "examples", "shapes.block")
-    graphs = graphs_of(shapes)
+    graphs = shaped_graphs()
     ts = [k / 100 for k in range(101)]
     # Opacity: graph 1's value; size: graph 2's value on the example's own
     # range, 0 to 150 percent.
@@ -379,12 +408,14 @@ def run_shaping_examples(build, work):
     copy = os.path.join(work, "copy", "rivo_grapheditor.dll")
     os.makedirs(os.path.dirname(copy), exist_ok=True)
     shutil.copyfile(os.path.join(build, "bin", "rivo_grapheditor.auf"), copy)
-    for name, plugin in (("the plug-in file", []), ("a copy named rivo_grapheditor.dll", [wine_path(copy)])):
+    for name, plugin, renamed in (("the plug-in file", [], {}),
+                                  ("a copy named rivo_grapheditor.dll", [wine_path(copy)],
+                                   {"RIVO_PLUGIN_FILE": "rivo_grapheditor.dll"})):
         output = os.path.join(work, "examples-%d.txt" % len(plugin))
         preview = Preview(build, os.path.join(work, "examples-%d.log" % len(plugin)), "--exit-when-idle",
                           "--open", wine_path(shapes), "--script",
                           wine_path(os.path.join(ROOT, "tests", "preview", "examples.lua")),
-                          "--output", wine_path(output), *plugin)
+                          "--output", wine_path(output), *plugin, environment=renamed)
         try:
             status = preview.wait_for_exit(START_LIMIT)
         finally:
@@ -400,7 +431,7 @@ def run_shaping_examples(build, work):
 def run_pixels_example(build, work):
     """The per-pixel example with each runtime's lua51.dll."""
     shapes = os.path.join(ROOT, "examples", "shapes.block")
-    want = [getvalue(graphs_of(shapes)[0], k / 100) for k in range(101)]
+    want = [getvalue(shaped_graphs()[0], k / 100) for k in range(101)]
     for runtime, name, door in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
         output = os.path.join(work, "pixels-%s.txt" % (runtime or "lua51"))
         preview = Preview(build, os.path.join(work, "pixels-%s.log" % (runtime or "lua51")), "--exit-when-idle",
@@ -419,6 +450,53 @@ def run_pixels_example(build, work):
                 "as" if seen["values"] == want else "not"))
 
 
+PLOT_BLUE = b"\x00\x5a\xc8"  # the script window's plot line, RGB(0, 90, 200)
+
+
+def run_examples_shown(build, work):
+    """Each shipped example run as the preview's script, under Lua 5.1 and
+    under LuaJIT, with the shaped graphs of examples/shapes.block: it shows
+    what it does, the opacity and the size over the object's time and the
+    tone curve on a grey ramp, and the picture of the windows has the plot
+    drawn through them."""
+    graphs = shaped_graphs()
+    shown = {
+        "opacity.lua": [getvalue(graphs[0], k / 100) for k in range(101)],
+        "size.lua": [150 * getvalue(graphs[1], k / 100) for k in range(101)],  # percent, 0 to 150
+        "pixels.lua": [getvalue(graphs[0], k / 511) for k in range(512)],  # a ramp black to white, toned
+    }
+    wrong = []
+    for runtime in ("", "luajit"):
+        for example, want in shown.items():
+            name = "%s-%s" % (os.path.splitext(example)[0], runtime or "lua51")
+            output, picture = os.path.join(work, name + ".txt"), os.path.join(work, name + ".png")
+            preview = Preview(build, os.path.join(work, name + ".log"), "--exit-when-idle",
+                              "--open", wine_path(os.path.join(ROOT, "examples", "shapes.block")),
+                              "--script", wine_path(os.path.join(ROOT, "examples", example)),
+                              "--output", wine_path(output), "--screenshot", wine_path(picture), runtime=runtime)
+            try:
+                status = preview.wait_for_exit(START_LIMIT)
+            finally:
+                preview.stop()
+            seen = read_output(output)
+            values = seen["values"]
+            differ = [(i, values[i], want[i]) for i in range(min(len(values), len(want)))
+                      if abs(values[i] - want[i]) > 1e-12]
+            blue = 0
+            if os.path.exists(picture):
+                with open(picture, "rb") as file:
+                    _, _, rows = read_png(file.read())
+                blue = sum(row[i:i + 3] == PLOT_BLUE for row in rows for i in range(0, len(row), 3))
+            if (status != 0 or seen["error"] is not None or seen["texts"] or len(values) != len(want) or differ
+                    or blue < 256):
+                wrong.append("%s under %s: status %d, error %s, texts %s, %d values (want %d), first differences "
+                             "(i, read, expected) %s, %d pixels of the plot's line in the picture" % (
+                                 example, seen["runtime"], status, seen["error"], seen["texts"], len(values),
+                                 len(want), differ[:3], blue))
+    if wrong:
+        raise Failure("\n".join(wrong))
+
+
 def main():
     build, work = sys.argv[1], sys.argv[2]
     saved = []  # the block the editing run saved, for the next run
@@ -434,6 +512,8 @@ def main():
         ("the README's example script", lambda: run_readme_example(build, work)),
         ("the opacity and size examples over the object's time", lambda: run_shaping_examples(build, work)),
         ("the per-pixel example with Lua 5.1 and with LuaJIT", lambda: run_pixels_example(build, work)),
+        ("every example shows what it does in the preview, under Lua 5.1 and LuaJIT",
+         lambda: run_examples_shown(build, work)),
     ]
     failed = 0
     for name, case in cases:

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""The main job when something is wrong: scripts/run.sh and the preview
-program on their own, given the paths and files a user gets wrong.
+"""The main job when something is wrong: the paths and files a user gets
+wrong, given to the preview both ways a user starts it.
 
     run_test.py WORK [x86_64] [i686]
 
-WORK is an empty folder. For each architecture named, two tables of cases:
+WORK is an empty folder. One table of cases; each case runs, for each
+architecture named,
 
-- run.sh, headless, started in a folder of the case's own files with the
-  paths as a user types them;
-- the preview program alone (rivo_host --exit-when-idle), in the X display
-  given by DISPLAY: its own checks, which hold also when a file changes
-  after run.sh has looked at it, or when it is started by hand.
+- through scripts/run.sh, headless, started in a folder of the case's own
+  files with the paths as a user types them;
+- through the preview program alone (rivo_host --exit-when-idle), in the X
+  display given by DISPLAY, with the paths in Windows form: the same rules,
+  since the program holds them all and run.sh only passes the files on.
 
 Every case checks the exit status, that the message naming the file and the
 reason is on the terminal exactly once (and nothing else complains when all
@@ -18,28 +19,41 @@ goes well), and every byte of every file in the case's folder afterwards:
 what was there is unchanged unless the case says how it changes, and
 nothing else appears but what the case expects. The i686 run takes one case
 of each kind, on the shipped 32-bit file.
+
+Then: every option run.sh and the program take is in their --help and in
+the README.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
-from preview_test import DIAGONAL, ROOT, Failure, Preview, block, find_window, plotted, poll, read_output, wine_path, xdotool
+from preview_test import (ROOT, Failure, Preview, find_window, plotted, poll, read_output, read_png, wine_path,
+                          xdotool)
+from project_block import BLOCK_SIZE, DIAGONAL, block
 
-BLOCK_SIZE = 8448
 NOTES = b"my notes, keep me\n!"  # 19 bytes of someone's text
-SHAPES = open(os.path.join(ROOT, "examples", "shapes.block"), "rb").read()
+with open(os.path.join(ROOT, "examples", "shapes.block"), "rb") as _file:
+    SHAPES = _file.read()
 DEFAULT_BLOCK = block({})        # every graph the diagonal, as after start-up
 BAD_SCRIPT = b"x = = 1\n"        # does not compile
 FAILING_SCRIPT = b'error("boom")\n'
+CHANGED = "changed by hand\n"  # 16 bytes
+# Graph 1 a sawtooth whose value at column k is k mod 256, every other graph
+# the diagonal: a column read one off shows in every column.
+SAWTOOTH = block({0: ([(0, 255), (255, 0), (256, 255), (511, 0)], 4)})
+with open(os.path.join(ROOT, "tests", "preview", "columns.lua"), "rb") as _file:
+    COLUMNS_SCRIPT = _file.read()
 
 
 def PNG(data):
-    """In "after": a picture, whatever its pixels (a test of the bytes may
-    stand for the bytes themselves)."""
-    return data.startswith(b"\x89PNG")
+    """In "after": a picture of the two windows, an editor's size and more
+    across and twice that down, in more than a few colours, as any PNG
+    reader reads it."""
+    width, height, rows = read_png(data)
+    colours = {row[i:i + 3] for row in rows[::8] for i in range(0, len(row), 3)}
+    return width >= 512 and height >= 2 * 256 and len(colours) > 3
 
 
 def moving_folder(folder, name, new_name):
@@ -72,124 +86,137 @@ def script_overwriting(name, text):
     return make
 
 
-CHANGED = "changed by hand\n"  # 16 bytes
+BOTH, PROGRAM = "both", "program"
 
-# run.sh: (name, files before, arguments, exit status, message on the
-# terminal (a regular expression, to match exactly one line), files after
-# where they differ from before). Arguments are relative to the case's folder.
-RUN_CASES = [
+# (name, files before, arguments, exit status, message, files after where
+# they differ from before[, which ways in]).
+#
+# Arguments "@name" are a file in the case's folder: typed as name to
+# run.sh, started in that folder, and given in Windows form to the program;
+# "%name" is a file of the build's fixtures (for the program alone).
+# The message is a regular expression that must match exactly one line on
+# the terminal, None for none at all; in it "{@name}" stands for the file's
+# path as the reader sees it (Unix form from run.sh, Windows form from the
+# program), "{program}" for the program's prefix ("preview" through run.sh,
+# "rivo_host" alone) and "{command}" for what the user ran.
+# Through run.sh the picture goes to shot.png unless a case names its own:
+# expected after every run that started the preview.
+CASES = [
+    # Block files that are not blocks, the sizes next to a block's among
+    # them: refused before the start and kept.
     ("--project on a text file refuses and keeps it",
-     {"notes.txt": NOTES}, ["--project", "notes.txt"], 2,
-     r"^run\.sh: --project \S*/notes\.txt: not a project block \(19 bytes; a project block is 8448\)", {}),
-    ("--save-on-exit on a text file refuses and keeps it",
-     {"notes.txt": NOTES}, ["--save-on-exit", "notes.txt"], 2,
-     r"^run\.sh: --save-on-exit \S*/notes\.txt: not a project block \(19 bytes", {}),
-    ("--open on a block with a byte too many refuses",
-     {"long.block": SHAPES + b"\n"}, ["--open", "long.block"], 2,
-     r"^run\.sh: --open \S*/long\.block: not a project block \(8449 bytes", {}),
-    ("--open of a missing file refuses",
-     {}, ["--open", "missing.block"], 2, r"^run\.sh: --open \S*/missing\.block: no such file$", {}),
-    ("--open of a folder refuses",
-     {"folder/keep": b"x"}, ["--open", "folder"], 2, r"^run\.sh: --open \S*/folder: a folder", {}),
-    ("--save-on-exit into a missing folder refuses",
-     {}, ["--save-on-exit", "no/such/dir/x.block"], 2,
-     r"^run\.sh: --save-on-exit \S*/no/such/dir/x\.block: its folder \S*/no/such/dir does not exist$", {}),
-    ("--script of a missing file refuses",
-     {}, ["--script", "missing.lua"], 2, r"^run\.sh: --script \S*/missing\.lua: no such file$", {}),
-    ("--output into a missing folder refuses",
-     {}, ["--output", "no/dir/out.txt"], 2, r"^run\.sh: --output \S*/no/dir/out\.txt: its folder", {}),
-    ("--output naming a folder refuses",
-     {"folder/keep": b"x"}, ["--output", "folder"], 2, r"^run\.sh: --output \S*/folder: a folder", {}),
-    ("--output on a text file refuses and keeps it",
-     {"notes.txt": NOTES}, ["--output", "notes.txt"], 2,
-     r"^run\.sh: --output \S*/notes\.txt: not an earlier output of the script; left as it is$", {}),
-    ("--screenshot on a text file refuses and keeps it",
-     {"notes.txt": NOTES}, ["--screenshot", "notes.txt"], 2,
-     r"^run\.sh: --screenshot \S*/notes\.txt: not a PNG picture; left as it is$", {}),
-    ("--output naming the script refuses and keeps the script",
-     {"mine.lua": b"return 1\n"}, ["--script", "mine.lua", "--output", "mine.lua"], 2,
-     r"^run\.sh: --output \S*/mine\.lua: that file is one the preview reads$", {}),
-    ("an unknown option refuses",
-     {}, ["--projcet", "x.block"], 2, r"^run\.sh: unknown option --projcet \(see --help\)$", {}),
-    ("an option without its file refuses",
-     {"notes.txt": NOTES}, ["--open", "--project", "notes.txt"], 2, r"^run\.sh: --open needs a file", {}),
-    ("a script that does not compile: the picture, the error, status 1",
-     {"bad.lua": BAD_SCRIPT}, ["--script", "bad.lua"], 1,
-     r"^preview: the script \S*/bad\.lua did not load: bad\.lua:1: ", {"shot.png": PNG}),
-    ("a script that raises an error on a frame: the picture, the error, status 1",
-     {"boom.lua": FAILING_SCRIPT}, ["--script", "boom.lua"], 1,
-     r"^preview: the script \S*/boom\.lua failed on frame 1: boom\.lua:1: boom$", {"shot.png": PNG}),
-    ("a block changed to something else while the preview runs is not saved over",
-     {"work.block": SHAPES, "change.lua": script_overwriting("work.block", CHANGED)},
-     ["--project", "work.block", "--script", "change.lua"], 1,
-     r"^preview: cannot save the project block to \S*/work\.block: not a project block \(16 bytes",
-     {"work.block": CHANGED.encode(), "shot.png": PNG}),
-    ("--project on a block opens it and saves it back the same",
-     {"shapes.block": SHAPES}, ["--project", "shapes.block"], 0, None, {"shot.png": PNG}),
-    ("--project on a new file saves the block there; earlier outputs are replaced",
-     {"out.txt": b"frame 7\ngraph 3\n", "shot.png": b"\x89PNG\r\n\x1a\n"},
-     ["--project", "new.block", "--output", "out.txt"], 0, None,
-     {"new.block": DEFAULT_BLOCK, "shot.png": PNG, "out.txt": reads_diagonal}),
-]
-
-# The program on its own. Arguments "@name" are the Windows path of a file
-# in the case's folder, "%name" of one in the build's fixtures.
-HOST_CASES = [
-    ("--project on a text file refuses before start-up and keeps it",
      {"notes.txt": NOTES}, ["--project", "@notes.txt"], 2,
-     r"^rivo_host: cannot open the project block \S*\\notes\.txt: not a project block \(19 bytes; "
-     r"a project block is 8448\)$", {}),
-    ("--save-on-exit on a short block refuses and keeps it",
-     {"short.block": SHAPES[:132]}, ["--save-on-exit", "@short.block"], 2,
-     r"^rivo_host: will not save the project block to \S*\\short\.block: not a project block \(132 bytes", {}),
+     r"^{program}: --project {@notes.txt}: not a project block \(19 bytes; a project block is 8448\)$", {}),
+    ("--save-on-exit on a text file refuses and keeps it",
+     {"notes.txt": NOTES}, ["--save-on-exit", "@notes.txt"], 2,
+     r"^{program}: --save-on-exit {@notes.txt}: not a project block \(19 bytes", {}),
+    ("--save-on-exit on a file a byte short of a block refuses and keeps it",
+     {"short.block": SHAPES[:-1]}, ["--save-on-exit", "@short.block"], 2,
+     r"^{program}: --save-on-exit {@short.block}: not a project block \(8447 bytes; a project block is 8448\)$", {}),
+    ("--project on a file a byte longer than a block refuses and keeps it",
+     {"long.block": SHAPES + b"\n"}, ["--project", "@long.block"], 2,
+     r"^{program}: --project {@long.block}: not a project block \(8449 bytes", {}),
+    ("--open on a file a byte short of a block refuses",
+     {"short.block": SHAPES[:-1]}, ["--open", "@short.block"], 2,
+     r"^{program}: --open {@short.block}: not a project block \(8447 bytes", {}),
+    ("--open on a file a byte longer than a block refuses",
+     {"long.block": SHAPES + b"\n"}, ["--open", "@long.block"], 2,
+     r"^{program}: --open {@long.block}: not a project block \(8449 bytes", {}),
     ("--open of a missing file refuses",
-     {}, ["--open", "@missing.block"], 2,
-     r"^rivo_host: cannot open the project block \S*\\missing\.block: no such file$", {}),
+     {}, ["--open", "@missing.block"], 2, r"^{program}: --open {@missing.block}: no such file$", {}),
+    ("--open of a folder refuses",
+     {"folder/keep": b"x"}, ["--open", "@folder"], 2, r"^{program}: --open {@folder}: a folder", {}),
     ("--save-on-exit into a missing folder refuses",
-     {}, ["--save-on-exit", "@no\\dir\\x.block"], 2,
-     r"^rivo_host: will not save the project block to \S*\\no\\dir\\x\.block: its folder does not exist$", {}),
-    ("a script that does not compile fails the run",
-     {"bad.lua": BAD_SCRIPT}, ["--script", "@bad.lua"], 1,
-     r"^rivo_host: the script \S*\\bad\.lua did not load: bad\.lua:1: ", {}),
-    ("a script error on a frame fails the run",
-     {"boom.lua": FAILING_SCRIPT}, ["--script", "@boom.lua"], 1,
-     r"^rivo_host: the script \S*\\boom\.lua failed on frame 1: boom\.lua:1: boom$", {}),
-    ("an output whose folder goes away while it runs fails the run",
-     {"out/keep.txt": b"x", "move.lua": script_moving_folder("out", "gone")},
-     ["--script", "@move.lua", "--output", "@out\\out.txt"], 1,
-     r"^rivo_host: cannot write the script's output to \S*\\out\\out\.txt$",
-     {"out/keep.txt": None, "gone/keep.txt": b"x"}),
-    ("--output on a text file refuses before start-up and keeps it",
+     {}, ["--save-on-exit", "@no/such/dir/x.block"], 2,
+     r"^{program}: --save-on-exit {@no/such/dir/x.block}: its folder does not exist$", {}),
+    ("--project with --open refuses",
+     {"shapes.block": SHAPES}, ["--project", "@shapes.block", "--open", "@shapes.block"], 2,
+     r"^{program}: --project is --open and --save-on-exit for one file; give either it or them$", {}),
+    # Scripts.
+    ("--script of a missing file refuses",
+     {}, ["--script", "@missing.lua"], 2, r"^{program}: --script {@missing.lua}: no such file$", {}),
+    ("--script of a folder refuses",
+     {"folder/keep": b"x"}, ["--script", "@folder"], 2, r"^{program}: --script {@folder}: a folder, not a file$", {}),
+    # What the preview writes: the output and the picture.
+    ("--output into a missing folder refuses",
+     {}, ["--output", "@no/dir/out.txt"], 2, r"^{program}: --output {@no/dir/out.txt}: its folder does not exist$",
+     {}),
+    ("--output naming a folder refuses",
+     {"folder/keep": b"x"}, ["--output", "@folder"], 2, r"^{program}: --output {@folder}: a folder", {}),
+    ("--output on a text file refuses and keeps it",
      {"notes.txt": NOTES}, ["--output", "@notes.txt"], 2,
-     r"^rivo_host: will not write the script's output to \S*\\notes\.txt: not an earlier output", {}),
-    ("a plug-in that does not start fails the run, and its block is not saved",
-     {"shapes.block": SHAPES}, ["--save-on-exit", "@shapes.block", "%refusing_plugin.auf"], 1,
-     r"^rivo_host: the plug-in did not start \(its start-up callback returned 0\)$", {}),
-    ("a plug-in file that is no plug-in fails the run",
-     {"notes.txt": NOTES}, ["@notes.txt"], 1, r"^rivo_host: cannot load the plug-in \S*\\notes\.txt$", {}),
-    ("a Lua runtime named but missing fails the run",
-     {}, ["--lua", "@missing.dll"], 1, r"^rivo_host: no Lua runtime, scripts are off: \S*\\missing\.dll$", {}),
+     r"^{program}: --output {@notes.txt}: not an earlier output of the script; left as it is$", {}),
+    ("--output naming the script refuses and keeps the script",
+     {"mine.lua": b"return 1\n"}, ["--script", "@mine.lua", "--output", "@mine.lua"], 2,
+     r"^{program}: --output {@mine.lua}: that file is one the preview reads$", {}),
+    ("--screenshot on a text file refuses and keeps it",
+     {"notes.txt": NOTES}, ["--screenshot", "@notes.txt"], 2,
+     r"^{program}: --screenshot {@notes.txt}: not a PNG picture; left as it is$", {}),
+    ("--screenshot into a missing folder refuses",
+     {}, ["--screenshot", "@no/dir/shot.png"], 2,
+     r"^{program}: --screenshot {@no/dir/shot.png}: its folder does not exist$", {}),
+    ("--screenshot naming the project block refuses and keeps the block",
+     {"shapes.block": SHAPES}, ["--project", "@shapes.block", "--screenshot", "@shapes.block"], 2,
+     r"^{program}: --screenshot {@shapes.block}: that file is one the preview reads$", {}),
+    ("--output and --screenshot naming one new file refuse",
+     {}, ["--output", "@out.txt", "--screenshot", "@out.txt"], 2,
+     r"^{program}: --output and --screenshot name the same file {@out.txt}$", {}),
+    # The command line itself.
+    ("an unknown option refuses",
+     {}, ["--projcet", "@x.block"], 2, r"^{command}: unknown option --projcet \(see --help\)$", {}),
+    ("an option without its file refuses",
+     {"notes.txt": NOTES}, ["--open", "--project", "@notes.txt"], 2,
+     r"^{command}: --open needs a file \(see --help\)$", {}),
+    ("--project at the end without its file refuses",
+     {}, ["--project"], 2, r"^{command}: --project needs a file \(see --help\)$", {}),
+    # Failures while it runs: reported, status 1, nothing of the user's lost.
+    ("a script that does not compile: the error, status 1",
+     {"bad.lua": BAD_SCRIPT}, ["--script", "@bad.lua"], 1,
+     r"^{program}: the script {@bad.lua} did not load: bad\.lua:1: ", {}),
+    ("a script that raises an error on a frame: the error, status 1",
+     {"boom.lua": FAILING_SCRIPT}, ["--script", "@boom.lua"], 1,
+     r"^{program}: the script {@boom.lua} failed on frame 1: boom\.lua:1: boom$", {}),
     ("a block changed to something else while it runs is not saved over",
      {"work.block": SHAPES, "change.lua": script_overwriting("work.block", CHANGED)},
      ["--project", "@work.block", "--script", "@change.lua"], 1,
-     r"^rivo_host: cannot save the project block to \S*\\work\.block: not a project block \(16 bytes",
+     r"^{program}: cannot save the project block to {@work.block}: not a project block \(16 bytes",
      {"work.block": CHANGED.encode()}),
-    ("a save leaves a file named like its temporary file alone",
-     {"new.block.partial": NOTES}, ["--save-on-exit", "@new.block"], 0, None, {"new.block": DEFAULT_BLOCK}),
+    ("an output whose folder goes away while it runs fails the run",
+     {"out/keep.txt": b"x", "move.lua": script_moving_folder("out", "gone")},
+     ["--script", "@move.lua", "--output", "@out/out.txt"], 1,
+     r"^{program}: cannot write the script's output to {@out/out.txt}$",
+     {"out/keep.txt": None, "gone/keep.txt": b"x"}),
+    ("a plug-in that does not start fails the run, and its block is not saved",
+     {"shapes.block": SHAPES}, ["--save-on-exit", "@shapes.block", "%refusing_plugin.auf"], 1,
+     r"^{program}: the plug-in did not start \(its start-up callback returned 0\)$", {}, PROGRAM),
+    ("a plug-in file that is no plug-in fails the run",
+     {"notes.txt": NOTES}, ["@notes.txt"], 1, r"^{program}: cannot load the plug-in {@notes.txt}$", {}, PROGRAM),
+    ("a Lua runtime named but missing fails the run",
+     {}, ["--lua", "@missing.dll"], 1, r"^{program}: no Lua runtime, scripts are off: {@missing.dll}$", {},
+     PROGRAM),
+    # What works: blocks opened and saved, earlier outputs replaced.
     ("--project on a block opens it and saves it back the same; an earlier output is replaced",
      {"shapes.block": SHAPES, "out.txt": b"runtime Lua 5.1\nframe 7\ngraph 3\n"},
      ["--project", "@shapes.block", "--output", "@out.txt"], 0, None,
      {"out.txt": lambda data: data.startswith(b"runtime Lua 5.1\nframe 1\ngraph 0\nvalue ")}),
+    ("--project on a new file saves the block there; earlier outputs and pictures are replaced",
+     {"out.txt": b"frame 7\ngraph 3\n", "shot.png": b"\x89PNG\r\n\x1a\n"},
+     ["--project", "@new.block", "--output", "@out.txt", "--screenshot", "@shot.png"], 0, None,
+     {"new.block": DEFAULT_BLOCK, "shot.png": PNG, "out.txt": reads_diagonal}),
+    ("a save leaves a file named like its temporary file alone",
+     {"new.block.partial": NOTES}, ["--save-on-exit", "@new.block"], 0, None, {"new.block": DEFAULT_BLOCK}),
+    ("a block read through the plug-in in the middle of every column",
+     {"sawtooth.block": SAWTOOTH, "columns.lua": COLUMNS_SCRIPT},
+     ["--open", "@sawtooth.block", "--script", "@columns.lua", "--output", "@out.txt"], 0, None,
+     {"out.txt": lambda data: b"\ntext columns read wrong: 0\n" in data}),
 ]
 
-# One case of each kind on the shipped 32-bit file: refused by run.sh, a
-# failure inside the preview reported by run.sh, success; the program's own
-# refusal before start-up and on exit.
-I686_RUN_CASES = ["--project on a text file refuses and keeps it",
-                  "a script that does not compile: the picture, the error, status 1",
-                  "--project on a new file saves the block there; earlier outputs are replaced"]
-I686_HOST_CASES = ["--project on a text file refuses before start-up and keeps it",
-                   "a block changed to something else while it runs is not saved over"]
+# One case of each kind on the shipped 32-bit file: refused, a failure
+# while it runs, success.
+I686_CASES = ["--save-on-exit on a file a byte short of a block refuses and keeps it",
+              "a block changed to something else while it runs is not saved over",
+              "--project on a new file saves the block there; earlier outputs and pictures are replaced",
+              "a block read through the plug-in in the middle of every column"]
 
 
 def make_files(folder, files):
@@ -262,25 +289,44 @@ def displays_started_here():
     return found
 
 
-def run_case(work, arch, kind, case):
-    name, files, arguments, status, pattern, after = case
-    folder = os.path.join(work, "%s-%s-%s" % (kind, arch, re.sub(r"\W+", "-", name)[:48]))
+def build_of(arch):
+    return os.path.join(ROOT, "build", "win64" if arch == "x86_64" else "win32")
+
+
+def run_case(work, arch, way, case):
+    name, files, arguments, status, pattern, after = case[:6]
+    folder = os.path.realpath(os.path.join(work, "%s-%s-%s" % (way, arch, re.sub(r"\W+", "-", name)[:48])))
     os.makedirs(folder)
     make_files(folder, files)
     before = read_files(folder)
-    if kind == "run":
+    after = dict(after)
+    if way == "run":
+        # The paths as a user types them, relative to the folder.
+        typed = [a[1:] if a.startswith("@") else a for a in arguments]
         command = ["bash", os.path.join(ROOT, "scripts", "run.sh"), "--" + arch, "--headless",
-                   "--screenshot", "shot.png"] + arguments
+                   "--screenshot", "shot.png"] + typed
         cwd = folder
+        if status != 2 and "--screenshot" not in arguments:
+            after["shot.png"] = PNG
+
+        def path(name):
+            return os.path.join(folder, name)
+        program, refuser = "preview", r"run\.sh"
     else:
-        build = os.path.join(ROOT, "build", "win64" if arch == "x86_64" else "win32")
-        places = {"@": folder, "%": os.path.join(build, "fixtures")}
-        arguments = [wine_path(os.path.join(places[a[0]], a[1:])) if a[:1] in places else a for a in arguments]
+        places = {"@": folder, "%": os.path.join(build_of(arch), "fixtures")}
+        given = [wine_path(os.path.join(places[a[0]], a[1:])) if a[:1] in places else a for a in arguments]
         if "--lua" not in arguments:
-            arguments = ["--lua", wine_path(os.path.join(build, "fixtures", "lua51.dll"))] + arguments
+            given = ["--lua", wine_path(os.path.join(build_of(arch), "fixtures", "lua51.dll"))] + given
         command = ["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64" if arch == "x86_64" else "win32",
-                   os.path.join(build, "bin", "rivo_host.exe"), "--exit-when-idle"] + arguments
+                   os.path.join(build_of(arch), "bin", "rivo_host.exe"), "--exit-when-idle"] + given
         cwd = ROOT
+
+        def path(name):
+            return wine_path(os.path.join(folder, name))
+        program = refuser = "rivo_host"
+    if pattern is not None:
+        pattern = re.sub(r"\{@([^}]*)\}", lambda match: re.escape(path(match.group(1))), pattern)
+        pattern = pattern.replace("{program}", program).replace("{command}", refuser)
     displays = displays_started_here()
     try:
         result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=600)
@@ -288,7 +334,7 @@ def run_case(work, arch, kind, case):
         raise Failure("did not end within 600 s")
     # Whatever way run.sh ends, it stops the virtual display it started.
     left = displays_started_here() - displays
-    if kind == "run" and left:
+    if way == "run" and left:
         for pid in left:
             os.kill(pid, 15)
         raise Failure("run.sh left its virtual display running (Xvfb, process %s)" % sorted(left))
@@ -299,7 +345,7 @@ def run_repeated_failures(work):
     """A script that fails the same way on every frame, and an output that
     cannot be written on any, are each reported once however many frames
     run: keys on the plug-in window render frame after frame."""
-    folder = os.path.join(work, "host-x86_64-repeated-failures")
+    folder = os.path.join(work, "program-x86_64-repeated-failures")
     os.makedirs(folder)
     runs = os.path.join(folder, "runs.txt")
     script = os.path.join(folder, "again.lua")
@@ -309,7 +355,7 @@ def run_repeated_failures(work):
                    'f:write(runs)\nf:close()\nerror("same every time")\n' % wine_path(runs))
     os.makedirs(os.path.join(folder, "out"))
     log = os.path.join(folder, "host.log")
-    preview = Preview(os.path.join(ROOT, "build", "win64"), log, "--script", wine_path(script),
+    preview = Preview(build_of("x86_64"), log, "--script", wine_path(script),
                       "--output", wine_path(os.path.join(folder, "out", "out.txt")))
     try:
         preview.wait_for_windows()
@@ -342,19 +388,23 @@ def run_repeated_failures(work):
 
 def run_interactive_failure(work):
     """With a display the preview runs until closed; a script error is
-    printed once while it runs, and run.sh ends with status 1."""
+    printed once while it runs, and run.sh ends with status 1. A picture
+    asked for is taken once the first frame shows, and the preview goes on."""
     folder = os.path.join(work, "run-x86_64-interactive")
     os.makedirs(folder)
     files = {"boom.lua": FAILING_SCRIPT, "shapes.block": SHAPES}
     make_files(folder, files)
     output = os.path.join(folder, "out.txt")
+    picture = os.path.join(folder, "shot.png")
     process = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "run.sh"), "--script", "boom.lua",
-                                "--project", "shapes.block", "--output", "out.txt"],
+                                "--project", "shapes.block", "--output", "out.txt", "--screenshot", "shot.png"],
                                cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         plugin = poll("the plug-in window", lambda: find_window(r" \[[0-9]+/64\]$"), 300)
-        # Closed the way a user closes it, once it has rendered and failed.
+        # Closed the way a user closes it, once it has rendered and failed
+        # and the picture is there.
         poll("the first frame", lambda: (read_output(output)["error"] is not None, read_output(output)))
+        poll("the picture", lambda: (os.path.exists(picture), os.listdir(folder)))
         xdotool("windowfocus", "--sync", plugin, "key", "alt+F4")
         stdout, stderr = process.communicate(timeout=120)
     finally:
@@ -363,7 +413,39 @@ def run_interactive_failure(work):
             process.communicate()
     result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
     check(folder, files, 1, r"^preview: the script \S*/boom\.lua failed on frame 1: boom\.lua:1: boom$",
-          {"out.txt": lambda data: b"error boom.lua:1: boom\n" in data}, result, "interactive")
+          {"out.txt": lambda data: b"error boom.lua:1: boom\n" in data, "shot.png": PNG}, result, "interactive")
+
+
+def run_help():
+    """Every option run.sh and the program take is in their --help and in
+    the README: run.sh's from its option loop, the program's from the
+    comparisons that read its command line."""
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as file:
+        readme = file.read()
+    with open(os.path.join(ROOT, "scripts", "run.sh")) as file:
+        loop = file.read().split("while [ $# -gt 0 ]; do", 1)[1].split("\ndone", 1)[0]
+    run_options = set(re.findall(r"(?<![\w-])(--?[a-z][\w-]*)(?=\s*[|)])", loop))
+    with open(os.path.join(ROOT, "host", "options.cpp")) as file:
+        program_options = set(re.findall(r'wcscmp\(option, L"(-[^"]+)"\)', file.read()))
+    run_help_text = subprocess.run(["bash", os.path.join(ROOT, "scripts", "run.sh"), "--help"],
+                                   capture_output=True, text=True, check=True).stdout
+    program_help_text = subprocess.run(
+        ["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64",
+         os.path.join(build_of("x86_64"), "bin", "rivo_host.exe"), "--help"],
+        capture_output=True, text=True, check=True).stdout
+    missing = []
+    for who, found, text in (("run.sh", run_options, run_help_text), ("rivo_host", program_options,
+                                                                      program_help_text)):
+        if len(found) < 5:
+            raise Failure("%s: found only %s among its options; the test reads them wrongly" % (who, found))
+        for option in sorted(found):
+            word = r"(?<![\w-])%s(?![\w-])" % re.escape(option)
+            if not re.search(word, text):
+                missing.append("%s %s: not in its --help" % (who, option))
+            if not re.search(r"`[^`\n]*%s[^`\n]*`" % word, readme):
+                missing.append("%s %s: not in README.md" % (who, option))
+    if missing:
+        raise Failure("\n".join(missing))
 
 
 def main():
@@ -384,17 +466,19 @@ def main():
             print("FAIL: %s\n      %s" % (label, str(failure).replace("\n", "\n      ")), flush=True)
 
     for arch in arches:
-        for kind, cases, chosen in (("run", RUN_CASES, I686_RUN_CASES), ("host", HOST_CASES, I686_HOST_CASES)):
-            for case in cases:
-                if arch == "i686" and case[0] not in chosen:
-                    continue
-                attempt("%s %s: %s" % ("run.sh" if kind == "run" else "rivo_host", arch, case[0]),
-                        lambda: run_case(work, arch, kind, case))
+        for case in CASES:
+            if arch == "i686" and case[0] not in I686_CASES:
+                continue
+            ways = ["run", "program"] if (case[6:] or [BOTH])[0] == BOTH else ["program"]
+            for way in ways:
+                attempt("%s %s: %s" % ("run.sh" if way == "run" else "rivo_host", arch, case[0]),
+                        lambda: run_case(work, arch, way, case))
         if arch == "x86_64":
             attempt("rivo_host x86_64: failures repeated on every frame are reported once",
                     lambda: run_repeated_failures(work))
             attempt("run.sh x86_64 with a display: a script error printed, status 1",
                     lambda: run_interactive_failure(work))
+    attempt("every option of run.sh and of the program in its --help and in the README", run_help)
     failed = results.count(False)
     print("run.sh and the preview on wrong input: %d passed, %d failed" % (len(results) - failed, failed))
     return 1 if failed else 0

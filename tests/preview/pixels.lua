@@ -4,8 +4,12 @@
 -- rivo_grapheditor.jit gave: "FFI" (the Lua function LuaJIT compiles) or
 -- "C function" (everywhere else).
 -- The preview puts this script's folder first in package.path.
+-- Run whole where there is no preview's table, it gives its function.
 local here = package.path:match("^(.-)%?%.lua")
+local shown = preview
+preview = nil
 local tone = dofile(here .. "..\\..\\examples\\pixels.lua")
+preview = shown
 local pixels = {}
 for k = 0, 100 do
     pixels[k + 1] = k / 100

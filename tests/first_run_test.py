@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The README's first command where a newcomer runs it: in a fresh clone of
+the repository, before anything has made build/ there.
+
+    first_run_test.py WORK
+
+For each build, a clone of its own in WORK: `bash scripts/run.sh --headless`
+with no other option, and then `--i686 --headless`, must build, print where
+it wrote the picture of the preview, write it there, in the default place
+build/preview/preview.png, and exit 0. Then, in the first clone, with build/
+there and the picture's folder gone, the same once more: the default folder
+missing is a case of its own. The clones hold the current commit; changes
+not committed are not in them.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from preview_test import ROOT, Failure
+from run_test import PNG
+
+
+def run_first_command(clone, options, what):
+    picture = os.path.join(clone, "build", "preview", "preview.png")
+    log = clone + ".log"
+    with open(log, "a") as file:
+        file.write("$ bash scripts/run.sh %s\n" % " ".join(options))
+        file.flush()
+        # Started from the clone's top folder, as the README has it.
+        status = subprocess.run(["bash", "scripts/run.sh"] + options, cwd=clone, stdout=subprocess.PIPE,
+                                stderr=file, text=True, timeout=1800)
+        file.write(status.stdout)
+    said = re.findall(r"^preview: a picture of the windows: (.*)$", status.stdout, re.M)
+    if status.returncode != 0:
+        raise Failure("%s: exit status %d (see %s)" % (what, status.returncode, log))
+    if said != [picture]:
+        raise Failure("%s: said the picture went to %s, expected once %s (see %s)" % (what, said, picture, log))
+    with open(picture, "rb") as file:
+        if not PNG(file.read()):
+            raise Failure("%s: %s is no picture of the preview's windows" % (what, picture))
+
+
+def main():
+    work = os.path.abspath(sys.argv[1])
+    commit = subprocess.run(["git", "rev-parse", "HEAD"], cwd=ROOT, capture_output=True, text=True,
+                            check=True).stdout.strip()
+    if subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=ROOT, capture_output=True,
+                      text=True, check=True).stdout:
+        print("note: uncommitted changes; the clones hold commit %s without them" % commit[:12])
+    results = []
+    for arch, options in (("x86_64", ["--headless"]), ("i686", ["--i686", "--headless"])):
+        clone = os.path.join(work, "fresh-" + arch)
+        shutil.rmtree(clone, ignore_errors=True)
+        subprocess.run(["git", "clone", "--quiet", "--no-checkout", ROOT, clone], check=True)
+        subprocess.run(["git", "-C", clone, "checkout", "--quiet", "--detach", commit], check=True)
+        cases = [("run.sh %s in a fresh clone, no build/ there" % " ".join(options), options)]
+        if arch == "x86_64":
+            cases.append(("run.sh --headless again with build/ there and build/preview gone", options))
+        for index, (name, case_options) in enumerate(cases):
+            fresh = index == 0
+            try:
+                if os.path.exists(os.path.join(clone, "build")) == fresh:
+                    raise Failure("build/ %s beforehand" % ("is there" if fresh else "is missing"))
+                shutil.rmtree(os.path.join(clone, "build", "preview"), ignore_errors=True)
+                run_first_command(clone, case_options, name)
+                print("ok:   %s" % name, flush=True)
+                results.append(True)
+            except (Failure, subprocess.SubprocessError, OSError) as failure:
+                print("FAIL: %s\n      %s" % (name, failure), flush=True)
+                results.append(False)
+    failed = results.count(False)
+    print("the first command on a fresh clone: %d passed, %d failed" % (len(results) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
