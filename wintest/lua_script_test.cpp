@@ -332,6 +332,7 @@ void ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs()
 
 const int kFrames = 20000;
 const int kMeasuredFrames = 1000;
+const int kRounds = 10;
 
 double Median(std::vector<double> values)
 {
@@ -364,6 +365,28 @@ const char kMemory[] =
     "collectgarbage('collect')\n"
     "return collectgarbage('count')\n";
 
+// One frame: the chunk loaded and run as a host runs a script. Its time in
+// microseconds; *same is whether it gave what it gave on the state's first
+// frame. -1, with a test failure, when it fails.
+double RunFrame(const LuaApi &lua, lua_State *L, const std::string &chunk, bool *same)
+{
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    int status = lua.luaL_loadstring(L, chunk.c_str());
+    if (status == 0)
+        status = lua.lua_pcall(L, 0, 1, 0);
+    QueryPerformanceCounter(&after);
+    if (status != 0) {
+        ADD_FAILURE() << "a frame failed: " << lua.lua_tolstring(L, -1, NULL);
+        lua.lua_settop(L, 0);
+        return -1;
+    }
+    *same = lua.lua_tonumber(L, -1) == 1;
+    lua.lua_settop(L, 0);
+    return (after.QuadPart - before.QuadPart) * 1e6 / frequency.QuadPart;
+}
+
 void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
 {
     ShapeGraphsOneAndTwo();
@@ -373,26 +396,16 @@ void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
     ASSERT_NE(L, nullptr);
     lua.luaL_openlibs(L);
     const std::string chunk = FrameChunk();
-    LARGE_INTEGER frequency, before, after;
-    QueryPerformanceFrequency(&frequency);
     std::vector<double> first, last;
     double memoryAtFrameOne = 0;
     int wrongFrames = 0;
     for (int frame = 1; frame <= kFrames; frame++) {
-        QueryPerformanceCounter(&before);
-        int status = lua.luaL_loadstring(L, chunk.c_str());
-        if (status == 0)
-            status = lua.lua_pcall(L, 0, 1, 0);
-        QueryPerformanceCounter(&after);
-        if (status != 0) {
-            ADD_FAILURE() << "frame " << frame << ": " << lua.lua_tolstring(L, -1, NULL);
-            break;
-        }
-        if (lua.lua_tonumber(L, -1) != 1 && ++wrongFrames <= 3)
+        bool same = false;
+        const double microseconds = RunFrame(lua, L, chunk, &same);
+        ASSERT_GE(microseconds, 0) << "frame " << frame;
+        if (!same && ++wrongFrames <= 3)
             ADD_FAILURE() << "frame " << frame << ": the loading lines gave other tables or functions, or "
                           << "another package.cpath, than on the first frame";
-        lua.lua_settop(L, 0);
-        const double microseconds = (after.QuadPart - before.QuadPart) * 1e6 / frequency.QuadPart;
         if (frame <= kMeasuredFrames)
             first.push_back(microseconds);
         if (frame > kFrames - kMeasuredFrames)
@@ -420,12 +433,41 @@ void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
                   kFrames)
             << "the FFI after the frames";
     }
+
+    // The cost, side by side, so that a busy moment of this shared machine
+    // weighs on both alike: rounds of more frames of this state, each beside
+    // the first frames of a new state.
+    std::vector<double> ratios, laterFrames, firstFrames;
+    for (int round = 0; round < kRounds; round++) {
+        lua_State *fresh = lua.luaL_newstate();
+        ASSERT_NE(fresh, nullptr);
+        lua.luaL_openlibs(fresh);
+        std::vector<double> later, early;
+        for (int frame = 0; frame < kMeasuredFrames / kRounds; frame++) {
+            bool same = false;
+            later.push_back(RunFrame(lua, L, chunk, &same));
+            ASSERT_GE(later.back(), 0);
+        }
+        for (int frame = 0; frame < kMeasuredFrames / kRounds; frame++) {
+            bool same = false;
+            early.push_back(RunFrame(lua, fresh, chunk, &same));
+            ASSERT_GE(early.back(), 0);
+        }
+        lua.lua_close(fresh);
+        ratios.push_back(Median(later) / Median(early));
+        laterFrames.insert(laterFrames.end(), later.begin(), later.end());
+        firstFrames.insert(firstFrames.end(), early.begin(), early.end());
+    }
     lua.lua_close(L);
-    if (first.size() == (size_t)kMeasuredFrames && last.size() == (size_t)kMeasuredFrames)
-        printf("loading lines on every frame (%s): %d frames in one state; the last %d cost %.2f times the first %d "
-               "(medians %.1f and %.1f us; goal at most 1.2); memory %+.1f KB from the first frame\n",
-               LuaFixtureIsLuaJit() ? "LuaJIT" : "Lua 5.1", kFrames, kMeasuredFrames, Median(last) / Median(first),
-               kMeasuredFrames, Median(last), Median(first), memoryAtLastFrame - memoryAtFrameOne);
+    const double sideBySide = Median(ratios);
+    printf("loading lines on every frame (%s): after %d frames in one state, %d more cost %.2f times the first %d "
+           "of new states, side by side (median of %d rounds; frames' medians %.1f and %.1f us); goal at most 1.2: "
+           "%s. In the run itself the last %d cost %.2f times the first %d (medians %.1f and %.1f us). Memory %+.1f KB "
+           "from the first frame\n",
+           LuaFixtureIsLuaJit() ? "LuaJIT" : "Lua 5.1", kFrames, kMeasuredFrames, sideBySide, kMeasuredFrames,
+           kRounds, Median(laterFrames), Median(firstFrames), sideBySide <= 1.2 ? "met" : "NOT MET", kMeasuredFrames,
+           Median(last) / Median(first), kMeasuredFrames, Median(last), Median(first),
+           memoryAtLastFrame - memoryAtFrameOne);
 }
 
 }  // namespace
