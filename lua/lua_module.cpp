@@ -127,6 +127,19 @@ static_assert(sizeof kGetvalues / sizeof kGetvalues[0] == kLuaRuntimeSlots, "a g
 // table: an address of this module, which no other module's key can be.
 static char jitModuleKey;
 
+// Pushes the field `name` of the table at `holder`; where that is no table,
+// a new table is stored there first and pushed instead.
+static void PushTableField(const LuaApi &lua, lua_State *L, int holder, const char *name)
+{
+    lua.lua_getfield(L, holder, name);
+    if (lua.lua_type(L, -1) != LUA_TTABLE) {
+        lua.lua_settop(L, -2);
+        lua.lua_createtable(L, 0, 0);
+        lua.lua_pushvalue(L, -1);
+        lua.lua_setfield(L, holder, name);
+    }
+}
+
 // rivo.grapheditor: reuses the global table rivo and its field grapheditor,
 // creating either where it is not a table, and returns grapheditor. Every
 // access is an ordinary one, so scripts that guard their tables with
@@ -136,22 +149,8 @@ static char jitModuleKey;
 static int OpenFirstModule(lua_State *L, int slot)
 {
     const LuaApi &lua = luaRuntimes[slot];
-    lua.lua_getfield(L, LUA_GLOBALSINDEX, "rivo");
-    if (lua.lua_type(L, -1) != LUA_TTABLE) {
-        lua.lua_settop(L, -2);
-        lua.lua_createtable(L, 0, 0);
-        lua.lua_pushvalue(L, -1);
-        lua.lua_setfield(L, LUA_GLOBALSINDEX, "rivo");
-    }
-    int rivo = lua.lua_gettop(L);
-
-    lua.lua_getfield(L, rivo, "grapheditor");
-    if (lua.lua_type(L, -1) != LUA_TTABLE) {
-        lua.lua_settop(L, -2);
-        lua.lua_createtable(L, 0, 0);
-        lua.lua_pushvalue(L, -1);
-        lua.lua_setfield(L, rivo, "grapheditor");
-    }
+    PushTableField(lua, L, LUA_GLOBALSINDEX, "rivo");
+    PushTableField(lua, L, lua.lua_gettop(L), "grapheditor");
 
     lua.lua_pushstring(L, "getvalue");
     lua.lua_rawget(L, -2);

@@ -83,11 +83,8 @@ bool OpenEngineState(const std::wstring &runtime, const std::wstring &folderName
     engine->runtime = LoadRuntimeCopy(runtime, folderName, fileName, &engine->lua);
     if (engine->runtime == NULL)
         return false;
-    engine->L = engine->lua.luaL_newstate();
-    if (engine->L == NULL)
-        return false;
-    engine->lua.luaL_openlibs(engine->L);
-    return true;
+    engine->L = NewState(engine->lua);
+    return engine->L != NULL;
 }
 
 const wchar_t kEngineFolder[] = L"engine-runtime";
@@ -108,16 +105,14 @@ void AnEngineRuntimeUnderAnotherNameServesItsScripts()
 
     const std::wstring other = FolderOf(OtherLuaFixturePath());
     ASSERT_TRUE(SetDllDirectoryW(other.c_str()));
-    lua_State *second = engine.lua.luaL_newstate();
+    lua_State *second = NewState(engine.lua);
     ASSERT_NE(second, nullptr);
-    engine.lua.luaL_openlibs(second);
     EXPECT_EQ(LoadBothAndRead(engine.lua, second, engine.runtime), kBothRead)
         << "with another runtime's lua51.dll where the loader finds it";
     EXPECT_EQ(LoadBothAndRead(engine.lua, engine.L, engine.runtime), kBothRead) << "the first state, again";
     // A copy hands over to the running plug-in with the runtime that called.
-    lua_State *third = engine.lua.luaL_newstate();
+    lua_State *third = NewState(engine.lua);
     ASSERT_NE(third, nullptr);
-    engine.lua.luaL_openlibs(third);
     EXPECT_EQ(LoadBothAndRead(engine.lua, third, engine.runtime, PluginCopy()), kBothRead)
         << "from a copy of the file, with another runtime's lua51.dll where the loader finds it";
     engine.lua.lua_close(third);

@@ -66,9 +66,8 @@ void TheJitModulesGetvalueGivesGetvaluesNumbersWhileTheUserEdits()
 {
     LuaApi lua;
     ASSERT_TRUE(LoadLuaApi(&lua));
-    lua_State *L = lua.luaL_newstate();
+    lua_State *L = NewState(lua);
     ASSERT_NE(L, nullptr);
-    lua.luaL_openlibs(L);
     std::string load = std::string("equivalence = (function(...)\n") + kJitEquivalenceSource + "\nend)()\nreturn 1\n";
     ASSERT_EQ(RunChunk(lua, L, load.c_str()), 1);
     const bool luajit = LuaFixtureIsLuaJit();
@@ -161,9 +160,8 @@ void ACompiledLoopSeesAnEditMadeOnAnotherThread()
     LoadBlock(set);
     LuaApi lua;
     ASSERT_TRUE(LoadLuaApi(&lua));
-    lua_State *L = lua.luaL_newstate();
+    lua_State *L = NewState(lua);
     ASSERT_NE(L, nullptr);
-    lua.luaL_openlibs(L);
     ASSERT_EQ(RunChunk(lua, L,
                        "fast = assert(package.loadlib(..., 'luaopen_rivo_grapheditor_jit'))().getvalue\n"
                        "return fast(9, 0.5)\n"),

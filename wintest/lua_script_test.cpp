@@ -31,9 +31,8 @@ void ScriptsInTheSameProcessReadTheEditorsGraphs()
 {
     LuaApi lua;
     ASSERT_TRUE(LoadLuaApi(&lua));
-    lua_State *L = lua.luaL_newstate();
+    lua_State *L = NewState(lua);
     ASSERT_NE(L, nullptr);
-    lua.luaL_openlibs(L);
 
     // Graph 1 is the diagonal: position 200 has the value 99.
     EXPECT_EQ(RunChunk(lua, L, kLoadAndRead), 99 / 255.0);
@@ -216,9 +215,8 @@ void TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath()
     };
     for (const Example &example : examples) {
         for (const LoadingVariant &variant : LoadingVariants(example.file)) {
-            lua_State *L = lua.luaL_newstate();
+            lua_State *L = NewState(lua);
             ASSERT_NE(L, nullptr);
-            lua.luaL_openlibs(L);
             // The runtime's own search path does not reach a file ending in .auf.
             EXPECT_EQ(RunWith(lua, L, kStockCpathFindsNoModule, ""), 0)
                 << variant.what << ": with the stock package.cpath, require should not find the module";
@@ -265,9 +263,8 @@ void ThePerPixelExampleTonesEveryPixelWithGraphOne()
         "end\n"
         "return wrong\n";
     for (const LoadingVariant &variant : LoadingVariants("pixels.lua")) {
-        lua_State *L = lua.luaL_newstate();
+        lua_State *L = NewState(lua);
         ASSERT_NE(L, nullptr);
-        lua.luaL_openlibs(L);
         const std::string chunk = "local tone = (function(...)\n" + variant.text + "\nend)()\n" + check;
         EXPECT_EQ(RunWith(lua, L, chunk.c_str(), ""), 0) << variant.what;
         lua.lua_close(L);
@@ -392,9 +389,8 @@ void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
     ShapeGraphsOneAndTwo();
     LuaApi lua;
     ASSERT_TRUE(LoadLuaApi(&lua));
-    lua_State *L = lua.luaL_newstate();
+    lua_State *L = NewState(lua);
     ASSERT_NE(L, nullptr);
-    lua.luaL_openlibs(L);
     const std::string chunk = FrameChunk();
     std::vector<double> first, last;
     double memoryAtFrameOne = 0;
@@ -439,9 +435,8 @@ void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
     // the first frames of a new state.
     std::vector<double> ratios, laterFrames, firstFrames;
     for (int round = 0; round < kRounds; round++) {
-        lua_State *fresh = lua.luaL_newstate();
+        lua_State *fresh = NewState(lua);
         ASSERT_NE(fresh, nullptr);
-        lua.luaL_openlibs(fresh);
         std::vector<double> later, early;
         for (int frame = 0; frame < kMeasuredFrames / kRounds; frame++) {
             bool same = false;

@@ -119,12 +119,19 @@ double RunWith(const LuaApi &lua, lua_State *L, const char *chunk, const std::st
     return result;
 }
 
-lua_State *NewStateWithModule(const LuaApi &lua)
+lua_State *NewState(const LuaApi &lua)
 {
     lua_State *L = lua.luaL_newstate();
+    if (L != NULL)
+        lua.luaL_openlibs(L);
+    return L;
+}
+
+lua_State *NewStateWithModule(const LuaApi &lua)
+{
+    lua_State *L = NewState(lua);
     if (L == NULL)
         return NULL;
-    lua.luaL_openlibs(L);
     double loaded = RunChunk(lua, L,
                              "local open = assert(package.loadlib(..., 'luaopen_rivo_grapheditor'))\n"
                              "open()\n"

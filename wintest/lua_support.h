@@ -49,6 +49,9 @@ std::string PluginPathForLua();
 std::string Narrow(const std::wstring &text);
 std::wstring FolderOf(const std::wstring &path);
 
+// A new state with the standard libraries; null on failure.
+lua_State *NewState(const LuaApi &lua);
+
 // A new state with the standard libraries in which the plug-in file was
 // loaded as a module with package.loadlib; null on failure.
 lua_State *NewStateWithModule(const LuaApi &lua);
