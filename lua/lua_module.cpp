@@ -194,8 +194,8 @@ static void PushJitGetvalue(lua_State *L, int slot)
 }
 
 // rivo_grapheditor.jit: a table holding getvalue, whose results equal
-// rivo.grapheditor.getvalue's for every argument. No global is read or
-// written, so either module may be loaded first. Made once per state and
+// rivo.grapheditor.getvalue's for every argument. No global is written and
+// only jit is read, raw, so either module may be loaded first. Made once per state and
 // kept in its registry: loading again, on every frame say, returns the same
 // table and builds no new FFI types.
 static int OpenJitModule(lua_State *L, int slot)

@@ -59,7 +59,7 @@ int LuaRuntimeSlot(LuaRuntime runtime)
                 // it stays loaded, so its address never names another one.
                 HMODULE pinned;
                 GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                                   reinterpret_cast<LPCSTR>(api.lua_pushcclosure), &pinned);
+                                   static_cast<LPCSTR>(runtime), &pinned);
                 luaRuntimes[slot] = api;
                 __atomic_store_n(&slotsReady[slot], 1, __ATOMIC_RELEASE);
                 return slot;

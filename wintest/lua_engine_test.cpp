@@ -17,14 +17,8 @@ namespace {
 HMODULE LoadRuntimeCopy(const std::wstring &runtime, const std::wstring &folderName, const std::wstring &fileName,
                         LuaApi *lua)
 {
-    const std::wstring folder = PathBesideProgram(folderName.c_str());
-    const std::wstring copy = folder + L"\\" + fileName;
-    CreateDirectoryW(folder.c_str(), NULL);
-    if (GetModuleHandleW(copy.c_str()) == NULL && !CopyFileW(runtime.c_str(), copy.c_str(), FALSE)) {
-        ADD_FAILURE() << "cannot copy " << Narrow(runtime) << " to " << Narrow(copy);
-        return NULL;
-    }
-    if (!LoadLuaApiFrom(copy, lua))
+    const std::wstring copy = CopyBesideProgram(runtime, folderName, fileName);
+    if (copy.empty() || !LoadLuaApiFrom(copy, lua))
         return NULL;
     return GetModuleHandleW(copy.c_str());
 }
@@ -56,18 +50,6 @@ double LoadBothAndRead(const LuaApi &lua, lua_State *L, HMODULE runtime,
                        const std::string &file = "rivo_grapheditor.auf")
 {
     return RunWith(lua, L, LoadBothChunk(file).c_str(), IsLuaJitRuntime(runtime) ? "yes" : "no");
-}
-
-// A copy of the plug-in file under another name, which hands over to the
-// running plug-in; its path in the ANSI code page.
-std::string PluginCopy()
-{
-    const std::wstring folder = PathBesideProgram(L"copied-module");
-    const std::wstring copy = folder + L"\\rivo_grapheditor.dll";
-    CreateDirectoryW(folder.c_str(), NULL);
-    if (GetModuleHandleW(copy.c_str()) == NULL)
-        EXPECT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE)) << "cannot copy the plug-in file";
-    return Narrow(copy);
 }
 
 struct EngineState {
@@ -113,7 +95,7 @@ void AnEngineRuntimeUnderAnotherNameServesItsScripts()
     // A copy hands over to the running plug-in with the runtime that called.
     lua_State *third = NewState(engine.lua);
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(LoadBothAndRead(engine.lua, third, engine.runtime, PluginCopy()), kBothRead)
+    EXPECT_EQ(LoadBothAndRead(engine.lua, third, engine.runtime, Narrow(PluginCopy())), kBothRead)
         << "from a copy of the file, with another runtime's lua51.dll where the loader finds it";
     engine.lua.lua_close(third);
     EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "the module loaded the lua51.dll it found by name";

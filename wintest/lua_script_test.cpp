@@ -134,11 +134,7 @@ std::string Replaced(const std::string &example, const std::string &bareLine, co
 // would end one byte early. The copy hands over to the running plug-in.
 std::string FolderEndingInBracketByte()
 {
-    const std::wstring folder = PathBesideProgram(L"copies-\u8ee2");
-    CreateDirectoryW(folder.c_str(), NULL);
-    const std::wstring copy = folder + L"\\rivo_grapheditor.auf";
-    if (GetModuleHandleW(copy.c_str()) == NULL)
-        EXPECT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE)) << "cannot copy the plug-in file";
+    const std::wstring folder = FolderOf(CopyBesideProgram(PluginPath(), L"copies-\u8ee2", L"rivo_grapheditor.auf"));
     std::string narrow = Narrow(folder);
     EXPECT_EQ(narrow.empty() ? 0 : (unsigned char)narrow.back(), 0x5Du)
         << "the folder's name in the ANSI code page does not end in the byte of ]";
@@ -275,11 +271,9 @@ void ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs()
 {
     // The obvious workaround for a cpath without ?.auf: a copy named .dll in
     // a folder of the scripts.
-    const std::wstring folder = PathBesideProgram(L"copied-module");
-    const std::wstring copy = folder + L"\\rivo_grapheditor.dll";
-    CreateDirectoryW(folder.c_str(), NULL);
-    ASSERT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE) || GetModuleHandleW(copy.c_str()) != NULL)
-        << "cannot copy the plug-in file to " << Narrow(copy);
+    const std::wstring copy = PluginCopy();
+    ASSERT_FALSE(copy.empty());
+    const std::wstring folder = FolderOf(copy);
 
     LuaApi lua;
     ASSERT_TRUE(LoadLuaApi(&lua));

@@ -179,6 +179,24 @@ const Sample kSamples[7] = {
     {2.0, 255, 255},
 };
 
+std::wstring CopyBesideProgram(const std::wstring &from, const std::wstring &folderName,
+                               const std::wstring &fileName)
+{
+    const std::wstring folder = PathBesideProgram(folderName.c_str());
+    const std::wstring copy = folder + L"\\" + fileName;
+    CreateDirectoryW(folder.c_str(), NULL);
+    if (GetModuleHandleW(copy.c_str()) == NULL && !CopyFileW(from.c_str(), copy.c_str(), FALSE)) {
+        ADD_FAILURE() << "cannot copy " << Narrow(from) << " to " << Narrow(copy);
+        return L"";
+    }
+    return copy;
+}
+
+std::wstring PluginCopy()
+{
+    return CopyBesideProgram(PluginPath(), L"copied-module", L"rivo_grapheditor.dll");
+}
+
 std::string ReadExample(const char *name)
 {
     std::wstring path = PathBesideProgram(L"examples\\");

@@ -97,6 +97,16 @@ struct Sample {
 };
 extern const Sample kSamples[7];
 
+// A copy of the file `from` as folderName\fileName beside the test program
+// (left as it is when that copy is loaded already); its path, or empty, with
+// a test failure, when it cannot be made.
+std::wstring CopyBesideProgram(const std::wstring &from, const std::wstring &folderName,
+                               const std::wstring &fileName);
+
+// The plug-in file copied as copied-module\rivo_grapheditor.dll: a module
+// under another name, which hands over to the running plug-in.
+std::wstring PluginCopy();
+
 // A shipped example as text; the build puts a copy beside the test program.
 std::string ReadExample(const char *name);
 
