@@ -59,32 +59,40 @@ GARBAGE_WHY = r"not a project block: graph 1 of 64 \(index 0\) has %d points, no
 STALE_GRAPH = [(0, 255), (100, 40), (511, 0)]
 STALE = block({0: (STALE_GRAPH + [(-32768, 32767), (600, -1), (511, 0), (5, 5)], 3),
                63: (DIAGONAL + [(-1, -1)] * 30, 2)})
-# A block that is whole but for one graph's record (counted from 1 in the
-# message, as the editor's title counts graphs): the record that breaks it,
-# and why, as the message must tell it.
-BROKEN = {
-    "0 points": (2, DIAGONAL, 0, r"graph 3 of 64 \(index 2\) has 0 points, not 2 to 32$"),
-    "33 points": (0, DIAGONAL, 33, r"graph 1 of 64 \(index 0\) has 33 points, not 2 to 32$"),
-    "the first x not 0": (1, [(1, 255), (511, 0)], 2,
-                          r"graph 2 of 64 \(index 1\): point 1 of 2 at x = 1, not at the left edge x = 0$"),
-    "x not increasing": (9, [(0, 255), (300, 10), (300, 20), (511, 0)], 4,
-                         r"graph 10 of 64 \(index 9\): point 3 of 4 at x = 300, not right of point 2 at x = 300$"),
-    "y 256": (40, [(0, 255), (200, 256), (511, 0)], 3,
-              r"graph 41 of 64 \(index 40\): point 2 of 3 at y = 256, not in 0 to 255$"),
-    "the last x not 511": (63, [(0, 255), (510, 0)], 2,
-                           r"graph 64 of 64 \(index 63\): its last point, 2 of 2, at x = 510, not at the right "
-                           r"edge x = 511$"),
-}
+# A block that is whole but for one graph's record, given to each of the
+# block options: the option, the record that breaks it, and why, as the
+# message must tell it (graphs counted from 1, as the editor's title counts
+# them, with the index beside).
+BROKEN = [
+    ("0 points", "--open", 2, DIAGONAL, 0, r"graph 3 of 64 \(index 2\) has 0 points, not 2 to 32$"),
+    ("33 points", "--save-on-exit", 0, DIAGONAL, 33, r"graph 1 of 64 \(index 0\) has 33 points, not 2 to 32$"),
+    ("the first x 1", "--project", 1, [(1, 255), (511, 0)], 2,
+     r"graph 2 of 64 \(index 1\): point 1 of 2 at x = 1, not at the left edge x = 0$"),
+    ("x not increasing", "--project", 9, [(0, 255), (300, 10), (300, 20), (511, 0)], 4,
+     r"graph 10 of 64 \(index 9\): point 3 of 4 at x = 300, not right of point 2 at x = 300$"),
+    ("y 256", "--open", 40, [(0, 255), (200, 256), (511, 0)], 3,
+     r"graph 41 of 64 \(index 40\): point 2 of 3 at y = 256, not in 0 to 255$"),
+    ("the last x 510, in the last graph", "--save-on-exit", 63, [(0, 255), (510, 0)], 2,
+     r"graph 64 of 64 \(index 63\): its last point, 2 of 2, at x = 510, not at the right edge x = 511$"),
+]
+# The one a block changed while the preview runs turns into.
+SWAPPED_IN = BROKEN[-1]
 
 
-def broken(kind):
+def broken(wrong):
     """examples/shapes.block with one record broken."""
-    g, slots, count, _ = BROKEN[kind]
-    return with_record(SHAPES, g, slots, count)
+    return with_record(SHAPES, *wrong[2:5])
 
 
-def broken_why(kind):
-    return r"not a project block: " + BROKEN[kind][3]
+def broken_why(wrong):
+    return r"not a project block: " + wrong[5]
+
+
+def refused_block_case(name, option, content, why):
+    """A block option given a file that is not a block: refused, naming it
+    and why, and the file kept."""
+    return ("%s on %s refuses and keeps it" % (option, name), {"bad.block": content}, [option, "@bad.block"], 2,
+            r"^{program}: %s {@bad.block}: %s" % (option, why), {})
 
 
 def PNG(data):
@@ -182,32 +190,12 @@ CASES = [
      r"^{program}: --open {@long.block}: not a project block \(8449 bytes", {}),
     # A block's size with garbage in it, and blocks with one record wrong:
     # refused, naming the first wrong graph, and kept.
-    ("--open on 8448 bytes of garbage refuses",
-     {"noise.bin": GARBAGE}, ["--open", "@noise.bin"], 2, r"^{program}: --open {@noise.bin}: " + GARBAGE_WHY, {}),
-    ("--project on 8448 bytes of garbage refuses and keeps it",
-     {"noise.bin": GARBAGE}, ["--project", "@noise.bin"], 2, r"^{program}: --project {@noise.bin}: " + GARBAGE_WHY,
-     {}),
-    ("--save-on-exit on 8448 bytes of garbage refuses and keeps it",
-     {"noise.bin": GARBAGE}, ["--save-on-exit", "@noise.bin"], 2,
-     r"^{program}: --save-on-exit {@noise.bin}: " + GARBAGE_WHY, {}),
-    ("--open on a block with a graph of 0 points refuses, naming it",
-     {"bad.block": broken("0 points")}, ["--open", "@bad.block"], 2,
-     r"^{program}: --open {@bad.block}: " + broken_why("0 points"), {}),
-    ("--save-on-exit on a block with a graph of 33 points refuses and keeps it",
-     {"bad.block": broken("33 points")}, ["--save-on-exit", "@bad.block"], 2,
-     r"^{program}: --save-on-exit {@bad.block}: " + broken_why("33 points"), {}),
-    ("--project on a block whose graph starts right of x = 0 refuses and keeps it",
-     {"bad.block": broken("the first x not 0")}, ["--project", "@bad.block"], 2,
-     r"^{program}: --project {@bad.block}: " + broken_why("the first x not 0"), {}),
-    ("--project on a block with x not increasing refuses and keeps it",
-     {"bad.block": broken("x not increasing")}, ["--project", "@bad.block"], 2,
-     r"^{program}: --project {@bad.block}: " + broken_why("x not increasing"), {}),
-    ("--open on a block with a point at y = 256 refuses",
-     {"bad.block": broken("y 256")}, ["--open", "@bad.block"], 2,
-     r"^{program}: --open {@bad.block}: " + broken_why("y 256"), {}),
-    ("--save-on-exit on a block whose last graph ends at x = 510 refuses and keeps it",
-     {"bad.block": broken("the last x not 511")}, ["--save-on-exit", "@bad.block"], 2,
-     r"^{program}: --save-on-exit {@bad.block}: " + broken_why("the last x not 511"), {}),
+    *[refused_block_case("8448 bytes of garbage", option, GARBAGE, GARBAGE_WHY)
+      for option in ("--open", "--project", "--save-on-exit")],
+    *[refused_block_case("a block with one graph wrong (%s)" % wrong[0], wrong[1], broken(wrong), broken_why(wrong))
+      for wrong in BROKEN],
+    # A block's size with garbage in it, and blocks with one record wrong:
+    # refused, naming the first wrong graph, and kept.
     ("--open of a missing file refuses",
      {}, ["--open", "@missing.block"], 2, r"^{program}: --open {@missing.block}: no such file$", {}),
     ("--open of a folder refuses",
@@ -274,11 +262,11 @@ CASES = [
      r"^{program}: cannot save the project block to {@work.block}: not a project block \(16 bytes",
      {"work.block": CHANGED.encode()}),
     ("a block replaced by one with a wrong graph while it runs is not saved over",
-     {"work.block": SHAPES, "other.block": broken("the last x not 511"),
+     {"work.block": SHAPES, "other.block": broken(SWAPPED_IN),
       "swap.lua": script_copying("other.block", "work.block")},
      ["--project", "@work.block", "--script", "@swap.lua"], 1,
-     r"^{program}: cannot save the project block to {@work.block}: " + broken_why("the last x not 511"),
-     {"work.block": broken("the last x not 511")}),
+     r"^{program}: cannot save the project block to {@work.block}: " + broken_why(SWAPPED_IN),
+     {"work.block": broken(SWAPPED_IN)}),
     ("an output whose folder goes away while it runs fails the run",
      {"out/keep.txt": b"x", "move.lua": script_moving_folder("out", "gone")},
      ["--script", "@move.lua", "--output", "@out/out.txt"], 1,
@@ -316,7 +304,7 @@ CASES = [
 # while it runs, success.
 I686_CASES = ["--save-on-exit on a file a byte short of a block refuses and keeps it",
               "--project on 8448 bytes of garbage refuses and keeps it",
-              "--project on a block with x not increasing refuses and keeps it",
+              "--project on a block with one graph wrong (x not increasing) refuses and keeps it",
               "--screenshot on a file shorter than a PNG signature refuses and keeps it",
               "--project on a block with stale slots opens it and saves it back the same, stale slots and all",
               "a block changed to something else while it runs is not saved over",
