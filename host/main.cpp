@@ -26,6 +26,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "file_rules.h"
 #include "host.h"
 #include "host_menu.h"
 #include "options.h"
@@ -42,12 +43,6 @@ static bool failed;
 // The script's error reported last, so that an error raised on every frame
 // is reported once.
 static char reportedScriptError[kScriptErrorSize];
-
-static void CopyPath(wchar_t *to, const wchar_t *from)
-{
-    wcsncpy(to, from, kPathSize - 1);
-    to[kPathSize - 1] = L'\0';
-}
 
 // To the terminal the program was started from, in UTF-8.
 static void Report(const wchar_t *text)

@@ -5,7 +5,6 @@
 #include <wchar.h>
 
 #include "plugin_file.h"
-#include "project_file.h"
 
 PreviewOptions options;
 
@@ -29,8 +28,10 @@ const char kPreviewHelp[] =
     "  --exit-when-idle     close once start-up and the first frame are done\n"
     "  -h, --help           this text\n"
     "\n"
-    "A block file is a whole project block or none: anything else given to\n"
-    "--open, --project or --save-on-exit is refused and left as it is, as is an\n"
+    "A block file is a whole project block or none: 8448 bytes of 64 graphs,\n"
+    "each of 2 to 32 points from x = 0 to 511, as the plug-in saves them.\n"
+    "Anything else given to --open, --project or --save-on-exit is refused,\n"
+    "naming the first graph that is wrong, and left as it is, as is an\n"
     "--output or --screenshot that names a file the program reads or any file\n"
     "but an earlier one of its own kind (which it replaces).\n"
     "\n"
@@ -45,12 +46,6 @@ static void PathBesideProgram(wchar_t *path, const wchar_t *name)
         length--;
     path[length] = L'\0';
     wcsncat(path, name, kPathSize - length - 1);
-}
-
-static void CopyPath(wchar_t *to, const wchar_t *from)
-{
-    wcsncpy(to, from, kPathSize - 1);
-    to[kPathSize - 1] = L'\0';
 }
 
 bool ReadOptions(wchar_t *refusal)
@@ -121,119 +116,9 @@ bool ReadOptions(wchar_t *refusal)
 
 // --- The files ---------------------------------------------------------------
 
-// Where a path stands.
-enum PathKind { kPathFree, kPathNoFolder, kPathFolder, kPathFile, kPathUnknown };
-
-static PathKind Inspect(const wchar_t *path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return kPathFree;
-        return error == ERROR_PATH_NOT_FOUND ? kPathNoFolder : kPathUnknown;
-    }
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? kPathFolder : kPathFile;
-}
-
 static void Refuse(wchar_t *refusal, const wchar_t *option, const wchar_t *path, const wchar_t *why)
 {
     swprintf(refusal, kRefusalSize, L"%ls %ls: %ls", option, path, why);
-}
-
-static bool CheckToRead(const wchar_t *option, const wchar_t *path, wchar_t *refusal)
-{
-    switch (Inspect(path)) {
-    case kPathFile: {
-        FILE *file = _wfopen(path, L"rb");
-        if (file != NULL) {
-            fclose(file);
-            return true;
-        }
-        break;
-    }
-    case kPathFree:
-    case kPathNoFolder:
-        Refuse(refusal, option, path, L"no such file");
-        return false;
-    case kPathFolder:
-        Refuse(refusal, option, path, L"a folder, not a file");
-        return false;
-    case kPathUnknown:
-        break;
-    }
-    Refuse(refusal, option, path, L"cannot be read");
-    return false;
-}
-
-// A file the preview writes whole, again and again: there may be none yet,
-// in a folder that exists, or an empty file, or one that begins as the
-// preview's own do (one of starts); anything else is someone's file.
-static bool CheckToReplace(const wchar_t *option, const wchar_t *path, const char *const *starts, int startCount,
-                           const wchar_t *kind, wchar_t *refusal)
-{
-    switch (Inspect(path)) {
-    case kPathFree:
-        return true;
-    case kPathNoFolder:
-        Refuse(refusal, option, path, L"its folder does not exist");
-        return false;
-    case kPathFolder:
-        Refuse(refusal, option, path, L"a folder, not a file");
-        return false;
-    case kPathUnknown:
-        Refuse(refusal, option, path, L"cannot be read");
-        return false;
-    case kPathFile:
-        break;
-    }
-    char start[16] = {};
-    FILE *file = _wfopen(path, L"rb");
-    if (file == NULL) {
-        Refuse(refusal, option, path, L"cannot be read");
-        return false;
-    }
-    size_t size = fread(start, 1, sizeof start, file);
-    fclose(file);
-    if (size == 0)
-        return true;
-    for (int i = 0; i < startCount; i++) {
-        size_t length = strlen(starts[i]);
-        if (size >= length && memcmp(start, starts[i], length) == 0)
-            return true;
-    }
-    wchar_t why[160];
-    swprintf(why, sizeof why / sizeof why[0], L"not %ls; left as it is", kind);
-    Refuse(refusal, option, path, why);
-    return false;
-}
-
-// Two names of one file: the same full path (Windows paths ignore case), or
-// the same file reached by two paths.
-static bool SameFile(const wchar_t *one, const wchar_t *other)
-{
-    static wchar_t fullOne[kPathSize], fullOther[kPathSize];
-    if (GetFullPathNameW(one, kPathSize, fullOne, NULL) == 0 ||
-        GetFullPathNameW(other, kPathSize, fullOther, NULL) == 0)
-        return _wcsicmp(one, other) == 0;
-    if (_wcsicmp(fullOne, fullOther) == 0)
-        return true;
-    HANDLE files[2];
-    BY_HANDLE_FILE_INFORMATION info[2];
-    const wchar_t *paths[2] = {fullOne, fullOther};
-    bool same = true;
-    for (int i = 0; i < 2; i++) {
-        files[i] = CreateFileW(paths[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
-        same = same && files[i] != INVALID_HANDLE_VALUE && GetFileInformationByHandle(files[i], &info[i]);
-    }
-    same = same && info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
-    for (int i = 0; i < 2; i++) {
-        if (files[i] != INVALID_HANDLE_VALUE)
-            CloseHandle(files[i]);
-    }
-    return same;
 }
 
 // What the preview writes never takes the place of a file it uses.
@@ -253,32 +138,44 @@ static bool CheckNotUsed(const wchar_t *option, const wchar_t *path, wchar_t *re
     return true;
 }
 
+// A file the option names, by one of the rules of file_rules.h.
+static bool CheckFile(const wchar_t *option, const wchar_t *path, bool (*rule)(const wchar_t *, wchar_t *),
+                      wchar_t *refusal)
+{
+    wchar_t why[kWhySize];
+    if (rule(path, why))
+        return true;
+    Refuse(refusal, option, path, why);
+    return false;
+}
+
+// What the preview writes: a file it does not use, that is new or an
+// earlier one of that kind of its own.
+static bool CheckOwnFile(const wchar_t *option, const wchar_t *path, OwnFile kind, wchar_t *refusal)
+{
+    wchar_t why[kWhySize];
+    if (!CheckNotUsed(option, path, refusal))
+        return false;
+    if (CheckOwnFileToReplace(path, kind, why))
+        return true;
+    Refuse(refusal, option, path, why);
+    return false;
+}
+
 bool CheckOptionFiles(wchar_t *refusal)
 {
-    if (!CheckToRead(L"--script", options.script, refusal))
+    if (!CheckFile(L"--script", options.script, CheckFileToRead, refusal))
         return false;
-    const wchar_t *blockOption = options.openIfPresent ? L"--project" : L"--open";
-    wchar_t why[kProjectWhySize];
     if (options.open[0] != L'\0' &&
-        !(options.openIfPresent ? CheckBlockToReplace(options.open, why) : CheckBlockToOpen(options.open, why))) {
-        Refuse(refusal, blockOption, options.open, why);
+        !(options.openIfPresent ? CheckFile(L"--project", options.open, CheckBlockToReplace, refusal)
+                                : CheckFile(L"--open", options.open, CheckBlockToOpen, refusal)))
         return false;
-    }
-    if (options.saveOnExit[0] != L'\0' && !options.openIfPresent && !CheckBlockToReplace(options.saveOnExit, why)) {
-        Refuse(refusal, L"--save-on-exit", options.saveOnExit, why);
+    if (options.saveOnExit[0] != L'\0' && !options.openIfPresent &&
+        !CheckFile(L"--save-on-exit", options.saveOnExit, CheckBlockToReplace, refusal))
         return false;
-    }
-    // An output begins with its first line, "runtime ", or with "frame " as
-    // outputs did before the runtime was named.
-    static const char *const kOutputStarts[] = {"runtime ", "frame "};
-    static const char *const kPictureStarts[] = {"\x89PNG\r\n\x1a\n"};
-    if (options.output[0] != L'\0' &&
-        !(CheckNotUsed(L"--output", options.output, refusal) &&
-          CheckToReplace(L"--output", options.output, kOutputStarts, 2, L"an earlier output of the script", refusal)))
+    if (options.output[0] != L'\0' && !CheckOwnFile(L"--output", options.output, kOwnOutput, refusal))
         return false;
-    if (options.picture[0] != L'\0' &&
-        !(CheckNotUsed(L"--screenshot", options.picture, refusal) &&
-          CheckToReplace(L"--screenshot", options.picture, kPictureStarts, 1, L"a PNG picture", refusal)))
+    if (options.picture[0] != L'\0' && !CheckOwnFile(L"--screenshot", options.picture, kOwnPicture, refusal))
         return false;
     if (options.output[0] != L'\0' && options.picture[0] != L'\0' && SameFile(options.output, options.picture)) {
         swprintf(refusal, kRefusalSize, L"--output and --screenshot name the same file %ls", options.output);

@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
-enum { kPathSize = MAX_PATH * 2, kRefusalSize = 3 * kPathSize };
+#include "file_rules.h"
+
+enum { kRefusalSize = 3 * kPathSize };
 
 struct PreviewOptions {
     wchar_t plugin[kPathSize];
@@ -33,12 +35,12 @@ extern const char kPreviewHelp[];
 // without its value, or options that contradict each other.
 bool ReadOptions(wchar_t *refusal);
 
-// Checks every file the options name, once the plug-in is loaded (the size
-// of a project block is the plug-in's to tell): a script there to read;
-// blocks to open that are whole blocks; blocks to save to that are blocks
-// or new files in a folder that exists; an output and a picture that are new
-// files or earlier ones of the preview's own, and none of the files it
-// reads. False, with why in refusal, naming the option and the file.
+// Checks every file the options name, by the rules of file_rules.h: a
+// script there to read; blocks to open that are whole blocks; blocks to save
+// to that are blocks or new files in a folder that exists; an output and a
+// picture that are new files or earlier ones of the preview's own, and none
+// of the files it reads. False, with why in refusal, naming the option and
+// the file.
 bool CheckOptionFiles(wchar_t *refusal);
 
 #endif

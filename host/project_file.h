@@ -3,25 +3,19 @@
 // callbacks hand over, nothing before or after them.
 //
 // A user's file is precious: the preview reads only a file that is a whole
-// block and replaces only such a file or none, so that a wrong path can never
-// cost anything but a message.
+// block and replaces only such a file or none (file_rules.h tells), so that
+// a wrong path can never cost anything but a message.
 #ifndef RIVO_HOST_PROJECT_FILE_H
 #define RIVO_HOST_PROJECT_FILE_H
 
-// Room for why a file cannot be used, in words for the user.
-enum { kProjectWhySize = 160 };
+#include "file_rules.h"
 
-// True when path is a whole project block (as long as the plug-in's size
-// query says); otherwise why not: not found, a folder, unreadable, or its
-// size.
-bool CheckBlockToOpen(const wchar_t *path, wchar_t *why);
+// Room for why a block cannot be opened or saved.
+enum { kProjectWhySize = kWhySize };
 
-// True when a save may write to path: it is a whole project block, or there
-// is no file yet in a folder that exists. Otherwise why not.
-bool CheckBlockToReplace(const wchar_t *path, wchar_t *why);
-
-// Checks the file as CheckBlockToOpen does, then gives its bytes to the
-// plug-in's project-load callback. False, with why, when it cannot.
+// Reads the file when it is a whole project block (ReadBlockToOpen) and
+// gives those bytes to the plug-in's project-load callback. False, with why,
+// when it cannot.
 bool OpenProjectFile(const wchar_t *path, wchar_t *why);
 
 // Checks the file as CheckBlockToReplace does, asks the plug-in's

@@ -13,6 +13,9 @@ import os
 import sys
 import zipfile
 
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from outcome import finish
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NAMES = [
     "rivo_grapheditor.auf",
@@ -192,9 +195,7 @@ def main(argv):
           and b"Copyright (c) 2026 the Rivo graph editor authors\r\n" in licence
           and licence == source("LICENSE").replace(b"\n", b"\r\n"))
 
-    failed = results.count(False)
-    print("%d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    return finish(results)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,9 @@ import zipfile
 
 import pefile
 
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from outcome import finish
+
 PLUGIN_NAME = "rivo_grapheditor.auf"
 # The file's budget: 28 KB with both Lua modules, so that it stays one small
 # file beside the host.
@@ -164,9 +167,7 @@ def main(argv):
     check("names its debug file rivo_grapheditor.auf.debug (.gnu_debuglink)",
           linked == b"rivo_grapheditor.auf.debug", linked)
 
-    failed = results.count(False)
-    print("%d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    return finish(results)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
+from outcome import finish
 from preview_test import ROOT, Failure
 from run_test import PNG
 
@@ -71,9 +72,7 @@ def main():
             except (Failure, subprocess.SubprocessError, OSError) as failure:
                 print("FAIL: %s\n      %s" % (name, failure), flush=True)
                 results.append(False)
-    failed = results.count(False)
-    print("the first command on a fresh clone: %d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    return finish(results, "the first command on a fresh clone")
 
 
 if __name__ == "__main__":

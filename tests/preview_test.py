@@ -43,6 +43,7 @@ import time
 import zlib
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
+from outcome import finish
 from project_block import BLOCK_SIZE, DIAGONAL, block, describe, graphs_of
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -515,16 +516,16 @@ def main():
         ("every example shows what it does in the preview, under Lua 5.1 and LuaJIT",
          lambda: run_examples_shown(build, work)),
     ]
-    failed = 0
+    results = []
     for name, case in cases:
         try:
             case()
+            results.append(True)
             print("ok:   %s" % name)
         except (Failure, subprocess.CalledProcessError) as failure:
-            failed += 1
+            results.append(False)
             print("FAIL: %s\n      %s" % (name, str(failure).replace("\n", "\n      ")))
-    print("preview: %d passed, %d failed" % (len(cases) - failed, failed))
-    return 1 if failed else 0
+    return finish(results, "preview")
 
 
 if __name__ == "__main__":

@@ -12,18 +12,25 @@ BLOCK_SIZE = GRAPHS * RECORD_SIZE
 DIAGONAL = [(0, 255), (511, 0)]  # every graph as the editor starts it
 
 
+def record(slots, count):
+    """One graph's record: its slots, the points in use and any stale ones
+    after them, the slots beyond them zero; then the count."""
+    slots = list(slots) + [(0, 0)] * (SLOTS - len(slots))
+    return b"".join(struct.pack("<hh", x, y) for x, y in slots) + struct.pack("<i", count)
+
+
 def block(graphs):
     """The block: graphs maps an index to (slots, count), the slots in use
     and any stale ones after them; every other graph is the diagonal;
     unused slots are zero."""
-    data = b""
-    for g in range(GRAPHS):
-        slots, count = graphs.get(g, (DIAGONAL, 2))
-        slots = list(slots) + [(0, 0)] * (SLOTS - len(slots))
-        data += b"".join(struct.pack("<hh", x, y) for x, y in slots)
-        data += struct.pack("<i", count)
+    data = b"".join(record(*graphs.get(g, (DIAGONAL, 2))) for g in range(GRAPHS))
     assert len(data) == BLOCK_SIZE
     return data
+
+
+def with_record(data, g, slots, count):
+    """The block data with graph g's record replaced."""
+    return data[:RECORD_SIZE * g] + record(slots, count) + data[RECORD_SIZE * (g + 1):]
 
 
 def slots_of(data, g):

@@ -24,6 +24,7 @@ Then: every option run.sh and the program take is in their --help and in
 the README.
 """
 import os
+import random
 import re
 import subprocess
 import sys
@@ -31,7 +32,8 @@ import sys
 sys.dont_write_bytecode = True  # nothing written beside the tests
 from preview_test import (ROOT, Failure, Preview, find_window, plotted, poll, read_output, read_png, wine_path,
                           xdotool)
-from project_block import BLOCK_SIZE, DIAGONAL, block
+from outcome import finish
+from project_block import BLOCK_SIZE, DIAGONAL, block, slots_of, with_record
 
 NOTES = b"my notes, keep me\n!"  # 19 bytes of someone's text
 with open(os.path.join(ROOT, "examples", "shapes.block"), "rb") as _file:
@@ -45,6 +47,52 @@ CHANGED = "changed by hand\n"  # 16 bytes
 SAWTOOTH = block({0: ([(0, 255), (255, 0), (256, 255), (511, 0)], 4)})
 with open(os.path.join(ROOT, "tests", "preview", "columns.lua"), "rb") as _file:
     COLUMNS_SCRIPT = _file.read()
+# A block's size and nothing of its records: someone's file that happens to
+# be as long. Seeded, so that the record it breaks first is known: graph 1,
+# whose count the layout puts in bytes 128..131.
+GARBAGE = random.Random(8448).randbytes(BLOCK_SIZE)
+GARBAGE_COUNT = slots_of(GARBAGE, 0)[0]
+assert not 2 <= GARBAGE_COUNT <= 32
+GARBAGE_WHY = r"not a project block: graph 1 of 64 \(index 0\) has %d points, not 2 to 32$" % GARBAGE_COUNT
+# Stale slots as the plug-in saves them, after the points in use: whatever
+# a deletion, a reset or a loaded block left there, out of every range.
+STALE_GRAPH = [(0, 255), (100, 40), (511, 0)]
+STALE = block({0: (STALE_GRAPH + [(-32768, 32767), (600, -1), (511, 0), (5, 5)], 3),
+               63: (DIAGONAL + [(-1, -1)] * 30, 2)})
+# A block that is whole but for one graph's record, given to each of the
+# block options: the option, the record that breaks it, and why, as the
+# message must tell it (graphs counted from 1, as the editor's title counts
+# them, with the index beside).
+BROKEN = [
+    ("0 points", "--open", 2, DIAGONAL, 0, r"graph 3 of 64 \(index 2\) has 0 points, not 2 to 32$"),
+    ("33 points", "--save-on-exit", 0, DIAGONAL, 33, r"graph 1 of 64 \(index 0\) has 33 points, not 2 to 32$"),
+    ("the first x 1", "--project", 1, [(1, 255), (511, 0)], 2,
+     r"graph 2 of 64 \(index 1\): point 1 of 2 at x = 1, not at the left edge x = 0$"),
+    ("x not increasing", "--project", 9, [(0, 255), (300, 10), (300, 20), (511, 0)], 4,
+     r"graph 10 of 64 \(index 9\): point 3 of 4 at x = 300, not right of point 2 at x = 300$"),
+    ("y 256", "--open", 40, [(0, 255), (200, 256), (511, 0)], 3,
+     r"graph 41 of 64 \(index 40\): point 2 of 3 at y = 256, not in 0 to 255$"),
+    ("the last x 510, in the last graph", "--save-on-exit", 63, [(0, 255), (510, 0)], 2,
+     r"graph 64 of 64 \(index 63\): its last point, 2 of 2, at x = 510, not at the right edge x = 511$"),
+]
+# The one a block changed while the preview runs turns into.
+SWAPPED_IN = BROKEN[-1]
+
+
+def broken(wrong):
+    """examples/shapes.block with one record broken."""
+    return with_record(SHAPES, *wrong[2:5])
+
+
+def broken_why(wrong):
+    return r"not a project block: " + wrong[5]
+
+
+def refused_block_case(name, option, content, why):
+    """A block option given a file that is not a block: refused, naming it
+    and why, and the file kept."""
+    return ("%s on %s refuses and keeps it" % (option, name), {"bad.block": content}, [option, "@bad.block"], 2,
+            r"^{program}: %s {@bad.block}: %s" % (option, why), {})
 
 
 def PNG(data):
@@ -68,12 +116,18 @@ def script_moving_folder(name, new_name):
     return lambda folder: (moving_folder(folder, name, new_name) + "return 1\n").encode()
 
 
-def reads_diagonal(data):
-    """In "after": the default script's output on a frame of graph 1 as
-    after start-up, the diagonal, read at 512 points."""
-    lines = data.decode().splitlines(keepends=True)
-    return (lines[0].startswith("runtime ") and lines[1].startswith("frame ") and lines[2] == "graph 0\n"
-            and lines[3:] == ["value %.17g\n" % v for v in plotted(DIAGONAL)])
+def reads_graph(points):
+    """In "after": the default script's output on a frame of graph 1 with
+    these points, read at 512 points."""
+    def reads(data):
+        lines = data.decode().splitlines(keepends=True)
+        return (lines[0].startswith("runtime ") and lines[1].startswith("frame ") and lines[2] == "graph 0\n"
+                and lines[3:] == ["value %.17g\n" % v for v in plotted(points)])
+    return reads
+
+
+# As after start-up: the diagonal.
+reads_diagonal = reads_graph(DIAGONAL)
 
 
 def script_overwriting(name, text):
@@ -83,6 +137,18 @@ def script_overwriting(name, text):
         path = wine_path(os.path.join(folder, name))
         return ('local f = assert(io.open([[%s]], "wb"))\nf:write("%s")\nf:close()\nreturn 1\n'
                 % (path, text.replace("\n", "\\n"))).encode()
+    return make
+
+
+def script_copying(source, name):
+    """A script that, while the preview runs, puts the bytes of the file
+    source in place of the file name: another program saving over it."""
+    def make(folder):
+        return ('if not copied then\n'
+                '    local s = assert(io.open([[%s]], "rb"))\n'
+                '    local f = assert(io.open([[%s]], "wb"))\n'
+                '    f:write(s:read("*a"))\n    f:close()\n    s:close()\n    copied = true\nend\nreturn 1\n'
+                % (wine_path(os.path.join(folder, source)), wine_path(os.path.join(folder, name)))).encode()
     return make
 
 
@@ -122,6 +188,14 @@ CASES = [
     ("--open on a file a byte longer than a block refuses",
      {"long.block": SHAPES + b"\n"}, ["--open", "@long.block"], 2,
      r"^{program}: --open {@long.block}: not a project block \(8449 bytes", {}),
+    # A block's size with garbage in it, and blocks with one record wrong:
+    # refused, naming the first wrong graph, and kept.
+    *[refused_block_case("8448 bytes of garbage", option, GARBAGE, GARBAGE_WHY)
+      for option in ("--open", "--project", "--save-on-exit")],
+    *[refused_block_case("a block with one graph wrong (%s)" % wrong[0], wrong[1], broken(wrong), broken_why(wrong))
+      for wrong in BROKEN],
+    # A block's size with garbage in it, and blocks with one record wrong:
+    # refused, naming the first wrong graph, and kept.
     ("--open of a missing file refuses",
      {}, ["--open", "@missing.block"], 2, r"^{program}: --open {@missing.block}: no such file$", {}),
     ("--open of a folder refuses",
@@ -152,6 +226,12 @@ CASES = [
     ("--screenshot on a text file refuses and keeps it",
      {"notes.txt": NOTES}, ["--screenshot", "@notes.txt"], 2,
      r"^{program}: --screenshot {@notes.txt}: not a PNG picture; left as it is$", {}),
+    ("--output on a file shorter than an output's first word refuses and keeps it",
+     {"out.txt": b"runti"}, ["--output", "@out.txt"], 2,
+     r"^{program}: --output {@out.txt}: not an earlier output of the script; left as it is$", {}),
+    ("--screenshot on a file shorter than a PNG signature refuses and keeps it",
+     {"shot.png": b"\x89PNG\r"}, ["--screenshot", "@shot.png"], 2,
+     r"^{program}: --screenshot {@shot.png}: not a PNG picture; left as it is$", {}),
     ("--screenshot into a missing folder refuses",
      {}, ["--screenshot", "@no/dir/shot.png"], 2,
      r"^{program}: --screenshot {@no/dir/shot.png}: its folder does not exist$", {}),
@@ -181,6 +261,12 @@ CASES = [
      ["--project", "@work.block", "--script", "@change.lua"], 1,
      r"^{program}: cannot save the project block to {@work.block}: not a project block \(16 bytes",
      {"work.block": CHANGED.encode()}),
+    ("a block replaced by one with a wrong graph while it runs is not saved over",
+     {"work.block": SHAPES, "other.block": broken(SWAPPED_IN),
+      "swap.lua": script_copying("other.block", "work.block")},
+     ["--project", "@work.block", "--script", "@swap.lua"], 1,
+     r"^{program}: cannot save the project block to {@work.block}: " + broken_why(SWAPPED_IN),
+     {"work.block": broken(SWAPPED_IN)}),
     ("an output whose folder goes away while it runs fails the run",
      {"out/keep.txt": b"x", "move.lua": script_moving_folder("out", "gone")},
      ["--script", "@move.lua", "--output", "@out/out.txt"], 1,
@@ -203,6 +289,9 @@ CASES = [
      {"out.txt": b"frame 7\ngraph 3\n", "shot.png": b"\x89PNG\r\n\x1a\n"},
      ["--project", "@new.block", "--output", "@out.txt", "--screenshot", "@shot.png"], 0, None,
      {"new.block": DEFAULT_BLOCK, "shot.png": PNG, "out.txt": reads_diagonal}),
+    ("--project on a block with stale slots opens it and saves it back the same, stale slots and all",
+     {"stale.block": STALE}, ["--project", "@stale.block", "--output", "@out.txt"], 0, None,
+     {"out.txt": reads_graph(STALE_GRAPH)}),
     ("a save leaves a file named like its temporary file alone",
      {"new.block.partial": NOTES}, ["--save-on-exit", "@new.block"], 0, None, {"new.block": DEFAULT_BLOCK}),
     ("a block read through the plug-in in the middle of every column",
@@ -214,6 +303,10 @@ CASES = [
 # One case of each kind on the shipped 32-bit file: refused, a failure
 # while it runs, success.
 I686_CASES = ["--save-on-exit on a file a byte short of a block refuses and keeps it",
+              "--project on 8448 bytes of garbage refuses and keeps it",
+              "--project on a block with one graph wrong (x not increasing) refuses and keeps it",
+              "--screenshot on a file shorter than a PNG signature refuses and keeps it",
+              "--project on a block with stale slots opens it and saves it back the same, stale slots and all",
               "a block changed to something else while it runs is not saved over",
               "--project on a new file saves the block there; earlier outputs and pictures are replaced",
               "a block read through the plug-in in the middle of every column"]
@@ -479,9 +572,9 @@ def main():
             attempt("run.sh x86_64 with a display: a script error printed, status 1",
                     lambda: run_interactive_failure(work))
     attempt("every option of run.sh and of the program in its --help and in the README", run_help)
-    failed = results.count(False)
-    print("run.sh and the preview on wrong input: %d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    if not results:
+        print("RIVO_TEST_ONLY=%r matches no case" % only)
+    return finish(results, "run.sh and the preview on wrong input")
 
 
 if __name__ == "__main__":
