@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <wchar.h>
 
 #include "host.h"
 #include "script.h"
@@ -187,8 +188,13 @@ static LRESULT CALLBACK ScriptWndProc(HWND window, UINT message, WPARAM wParam, 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND CreateScriptWindow(HINSTANCE instance, HWND owner, const char *title)
+HWND CreateScriptWindow(HINSTANCE instance, HWND owner, const wchar_t *scriptPath)
 {
+    const wchar_t *name = wcsrchr(scriptPath, L'\\');
+    char title[MAX_PATH * 4] = "Script: ";
+    WideCharToMultiByte(CP_ACP, 0, name != NULL ? name + 1 : scriptPath, -1, title + 8, sizeof title - 8, NULL,
+                        NULL);
+
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = ScriptWndProc;
     windowClass.hInstance = instance;

@@ -8,8 +8,8 @@
 #include <windows.h>
 
 // Registers the class and shows the window, owned by owner, below the
-// plug-in window. title is the window's title.
-HWND CreateScriptWindow(HINSTANCE instance, HWND owner, const char *title);
+// plug-in window, titled "Script: " and the script file's name.
+HWND CreateScriptWindow(HINSTANCE instance, HWND owner, const wchar_t *scriptPath);
 
 // What the window shows besides the plot when there is nothing to run.
 void SetScriptWindowNote(const char *note);
