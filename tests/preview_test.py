@@ -35,12 +35,11 @@ Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
-import struct
 import time
-import zlib
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
 from project_block import BLOCK_SIZE, DIAGONAL, block, describe, graphs_of
@@ -112,58 +111,24 @@ def read_output(path):
     return result
 
 
-def read_png(data, pixels=True):
-    """A PNG file's width, height and rows of red, green, blue bytes, read as
-    a strict reader does: the signature, every chunk's CRC, an 8-bit RGB
-    header, the zlib stream of the IDAT chunks whole (its Adler-32 too) and
-    as long as the rows; then each row's filter undone (unless pixels is
-    false, when the rows are left out)."""
+def read_png(data):
+    """A PNG file's width, height and rows of red, green, blue bytes, as
+    ImageMagick decodes it, through libpng, which checks every chunk's CRC
+    and the compressed data whole. Failure for a file it cannot read."""
     if not data.startswith(b"\x89PNG\r\n\x1a\n"):
         raise Failure("not a PNG file: it begins %r" % data[:8])
-    chunks, at = [], 8
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if len(body) != length or data[at + 8 + length:at + 12 + length] != struct.pack(">I", zlib.crc32(kind + body)):
-            raise Failure("PNG chunk %r at byte %d: cut short or its CRC wrong" % (kind, at))
-        chunks.append((kind, body))
-        at += 12 + length
-    if not chunks or chunks[0][0] != b"IHDR" or chunks[-1][0] != b"IEND":
-        raise Failure("PNG chunks %s: not IHDR first and IEND last" % [kind for kind, _ in chunks])
-    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
-    if (depth, colour, interlace) != (8, 2, 0):
-        raise Failure("PNG of depth %d, colour type %d, interlace %d: not 8-bit RGB" % (depth, colour, interlace))
-    try:
-        raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
-    except zlib.error as error:
-        raise Failure("PNG image data: %s" % error)
+    decoded = subprocess.run(["convert", "png:-", "-depth", "8", "ppm:-"], input=data, capture_output=True)
+    # A binary PPM: "P6", width, height and 255, each after white space, one
+    # more white space character, then the rows.
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", decoded.stdout)
+    if decoded.returncode != 0 or header is None:
+        raise Failure("a PNG file ImageMagick cannot read: %s" % decoded.stderr.decode(errors="replace").strip())
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = decoded.stdout[header.end():]
     stride = 3 * width
-    if len(raw) != height * (1 + stride):
-        raise Failure("PNG image data of %d bytes for %d x %d" % (len(raw), width, height))
-    if not pixels:
-        return width, height, None
-    rows, above = [], bytearray(stride)
-    for y in range(height):
-        kind, row = raw[y * (1 + stride)], bytearray(raw[y * (1 + stride) + 1:(y + 1) * (1 + stride)])
-        for i in range(stride):
-            left = row[i - 3] if i >= 3 else 0
-            corner = above[i - 3] if i >= 3 else 0
-            if kind == 1:
-                row[i] = (row[i] + left) & 255
-            elif kind == 2:
-                row[i] = (row[i] + above[i]) & 255
-            elif kind == 3:
-                row[i] = (row[i] + (left + above[i]) // 2) & 255
-            elif kind == 4:
-                guess = left + above[i] - corner
-                near = min((abs(guess - left), 0, left), (abs(guess - above[i]), 1, above[i]),
-                           (abs(guess - corner), 2, corner))
-                row[i] = (row[i] + near[2]) & 255
-            elif kind != 0:
-                raise Failure("PNG row %d: unknown filter %d" % (y, kind))
-        rows.append(bytes(row))
-        above = row
-    return width, height, rows
+    if len(pixels) != height * stride:
+        raise Failure("PNG decoded to %d bytes for %d x %d" % (len(pixels), width, height))
+    return width, height, [pixels[y * stride:(y + 1) * stride] for y in range(height)]
 
 
 def poll(what, probe, limit=LIMIT):
