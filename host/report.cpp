@@ -86,7 +86,8 @@ void PaintStatus(HDC dc, int top, const wchar_t *saveTarget)
     else
         swprintf(lines[1], kLineSize, L"Lua: none at %ls, scripts are off", options.lua);
     swprintf(lines[2], kLineSize, L"script: %ls", options.script);
-    swprintf(lines[3], kLineSize, L"File > Save writes: %ls", saveTarget[0] != L'\0' ? saveTarget : L"(asks for a file)");
+    swprintf(lines[3], kLineSize, L"File > Save writes: %ls",
+             saveTarget[0] != L'\0' ? saveTarget : L"(asks for a file)");
     swprintf(lines[4], kLineSize, L"saved on exit to: %ls",
              options.saveOnExit[0] != L'\0' ? options.saveOnExit : L"(nowhere)");
     swprintf(lines[5], kLineSize, L"%ls", status);

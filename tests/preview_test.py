@@ -29,7 +29,10 @@ folder for the files the runs write. Runs of the program:
    or the FFI way, and graph 1's tone of every brightness;
 6. every example run as the preview's own script, under both runtimes: it
    shows what it does (the opacity and the size over the object's time, the
-   tone curve on a grey ramp), in its output and drawn in the picture.
+   tone curve on a grey ramp), in its output and drawn in the picture;
+7. small scripts that return a function: the preview tells a function of t
+   from a tone function, gives a tone function the buffer the runtime's
+   per-pixel loops use, and names what failed.
 
 Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
@@ -88,11 +91,23 @@ def plotted(points):
     return [getvalue(points, i / 511) for i in range(512)]
 
 
+def toned(points, byte):
+    """A byte of brightness 0..255 as the per-pixel example tones it: the
+    graph's value at byte / 255, times 255, rounded to a whole byte."""
+    return evaluate(points, int(byte / 255 * 511))
+
+
+# The grey ramp the preview tones with a function it is given: one byte for
+# each of the editor's 512 columns, black to white, k * 255 / 511 rounded
+# to the nearest (never a tie: 510 k is even, 511 odd).
+RAMP = [(2 * 255 * k + 511) // (2 * 511) for k in range(512)]
+
+
 # --- What the program shows -------------------------------------------------
 
 def read_output(path):
     """The script's latest output: frame, graph and the numbers it read."""
-    result = {"runtime": None, "frame": 0, "graph": None, "values": [], "texts": [], "error": None}
+    result = {"runtime": None, "frame": 0, "graph": None, "shown": None, "values": [], "texts": [], "error": None}
     try:
         with open(path, encoding="utf-8", errors="replace") as file:
             lines = file.read().splitlines()
@@ -106,7 +121,7 @@ def read_output(path):
             result["values"].append(float(rest))
         elif key == "text":
             result["texts"].append(rest)
-        elif key in ("error", "runtime"):
+        elif key in ("error", "runtime", "shown"):
             result[key] = rest
     return result
 
@@ -462,6 +477,67 @@ def run_examples_shown(build, work):
         raise Failure("\n".join(wrong))
 
 
+# Scripts that return a function, and what the preview must make of it: a
+# number for t = 0 makes it a function of t, read at t = k / 511; anything
+# else a tone function, given the grey ramp in a buffer (an FFI uint8_t
+# array under LuaJIT, a table from index 0 under Lua 5.1) and its length.
+# Each case: the script, then per runtime ("" for Lua 5.1, "luajit") either
+# (way shown, values) or the parts the error must hold.
+FUNCTION_CASES = [
+    ("a function of t", "return function(t) return 1 - t end\n",
+     {runtime: ("function of t", [1 - k / 511 for k in range(512)]) for runtime in ("", "luajit")}),
+    ("a tone function", "return function(buf, count) for i = 0, count - 1 do buf[i] = 255 - buf[i] end end\n",
+     {runtime: ("tone of a grey ramp", [(255 - byte) / 255 for byte in RAMP]) for runtime in ("", "luajit")}),
+    # 300 in a byte of an FFI array keeps its low 8 bits, 44; a table keeps 300.
+    ("a tone function writing beyond a byte", "return function(buf) buf[0] = 300 end\n",
+     {"": ("tone of a grey ramp", [300 / 255] + [byte / 255 for byte in RAMP[1:]]),
+      "luajit": ("tone of a grey ramp", [44 / 255] + [byte / 255 for byte in RAMP[1:]])}),
+    # Both ways tried, both errors told.
+    ("a function that fails both ways", 'return function() error("fails here") end\n',
+     {runtime: ["fails here", "fails here"] for runtime in ("", "luajit")}),
+    ("a function of t that gives no number at t = 256/511",
+     "return function(t) if t < 0.5 then return t end end\n",
+     {runtime: ["256/511"] for runtime in ("", "luajit")}),
+]
+
+
+def run_functions_shown(build, work):
+    """A function the script returns, told apart and shown as FUNCTION_CASES
+    say, under Lua 5.1 and under LuaJIT."""
+    wrong = []
+    for number, (name, text, expected) in enumerate(FUNCTION_CASES):
+        script = os.path.join(work, "function-%d.lua" % number)
+        with open(script, "w") as file:
+            file.write(text)
+        for runtime, want in expected.items():
+            output = os.path.join(work, "function-%d-%s.txt" % (number, runtime or "lua51"))
+            preview = Preview(build, output[:-4] + ".log", "--exit-when-idle", "--script", wine_path(script),
+                              "--output", wine_path(output), runtime=runtime)
+            try:
+                status = preview.wait_for_exit(START_LIMIT)
+            finally:
+                preview.stop()
+            seen = read_output(output)
+            if isinstance(want, tuple):
+                way, values = want
+                differ = [(i, seen["values"][i], values[i]) for i in range(min(len(values), len(seen["values"])))
+                          if abs(seen["values"][i] - values[i]) > 1e-12]
+                right = (status == 0 and seen["error"] is None and seen["shown"] == way
+                         and len(seen["values"]) == len(values) and not differ)
+                what = "shown %s (want %s), %d values (want %d), first differences (i, read, expected) %s" % (
+                    seen["shown"], way, len(seen["values"]), len(values), differ[:3])
+            else:
+                error = seen["error"] or ""
+                right = (status == 1 and not seen["values"]
+                         and all(error.count(part) >= want.count(part) for part in want))
+                what = "%d values, the error should hold %s" % (len(seen["values"]), want)
+            if not right:
+                wrong.append("%s under %s: status %d, error %s, %s" % (
+                    name, seen["runtime"], status, seen["error"], what))
+    if wrong:
+        raise Failure("\n".join(wrong))
+
+
 def main():
     build, work = sys.argv[1], sys.argv[2]
     saved = []  # the block the editing run saved, for the next run
@@ -479,6 +555,8 @@ def main():
         ("the per-pixel example with Lua 5.1 and with LuaJIT", lambda: run_pixels_example(build, work)),
         ("every example shows what it does in the preview, under Lua 5.1 and LuaJIT",
          lambda: run_examples_shown(build, work)),
+        ("a returned function shown as a function of t or as a tone function, under Lua 5.1 and LuaJIT",
+         lambda: run_functions_shown(build, work)),
     ]
     failed = 0
     for name, case in cases:
