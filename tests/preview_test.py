@@ -26,10 +26,11 @@ folder for the files the runs write. Runs of the program:
    its own name in the loading line, as the read-me says of a renamed file);
 5. the per-pixel example with Lua 5.1's and with LuaJIT's lua51.dll: the
    runtime the output names, rivo_grapheditor.jit's getvalue the C function
-   or the FFI way, and graph 1's tone of every brightness;
-6. every example run as the preview's own script, under both runtimes: it
-   shows what it does (the opacity and the size over the object's time, the
-   tone curve on a grey ramp), in its output and drawn in the picture;
+   or the FFI way, and graph 1's tone of every byte 0..255;
+6. every example run as the preview's own script, under both runtimes: the
+   preview shows what the function it returns does (the opacity and the
+   size over the object's time, the tone curve on a grey ramp), in its
+   output and drawn in the picture;
 7. small scripts that return a function: the preview tells a function of t
    from a tone function, gives a tone function the buffer the runtime's
    per-pixel loops use, and names what failed.
@@ -409,10 +410,11 @@ def run_shaping_examples(build, work):
 
 
 def run_pixels_example(build, work):
-    """The per-pixel example with each runtime's lua51.dll."""
+    """The per-pixel example with each runtime's lua51.dll, toning every
+    byte 0..255 in the buffer the example names for the runtime."""
     shapes = os.path.join(ROOT, "examples", "shapes.block")
-    want = [getvalue(shaped_graphs()[0], k / 100) for k in range(101)]
-    for runtime, name, door in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
+    want = [toned(shaped_graphs()[0], byte) for byte in range(256)]
+    for runtime, name, kind in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
         output = os.path.join(work, "pixels-%s.txt" % (runtime or "lua51"))
         preview = Preview(build, os.path.join(work, "pixels-%s.log" % (runtime or "lua51")), "--exit-when-idle",
                           "--open", wine_path(shapes), "--script",
@@ -424,7 +426,7 @@ def run_pixels_example(build, work):
             preview.stop()
         seen = read_output(output)
         if (status != 0 or seen["error"] is not None or not (seen["runtime"] or "").startswith(name)
-                or seen["texts"] != [seen["runtime"], door] or seen["values"] != want):
+                or seen["texts"] != [seen["runtime"], kind] or seen["values"] != want):
             raise Failure("%s: runtime %s, texts %s, error %s, status %d, %d values (%s the expected)" % (
                 name, seen["runtime"], seen["texts"], seen["error"], status, len(seen["values"]),
                 "as" if seen["values"] == want else "not"))
@@ -435,19 +437,20 @@ PLOT_BLUE = b"\x00\x5a\xc8"  # the script window's plot line, RGB(0, 90, 200)
 
 def run_examples_shown(build, work):
     """Each shipped example run as the preview's script, under Lua 5.1 and
-    under LuaJIT, with the shaped graphs of examples/shapes.block: it shows
-    what it does, the opacity and the size over the object's time and the
-    tone curve on a grey ramp, and the picture of the windows has the plot
-    drawn through them."""
+    under LuaJIT, with the shaped graphs of examples/shapes.block: the
+    preview shows what the function it returns does, the opacity and the
+    size over the object's time and the tone curve on a grey ramp, and the
+    picture of the windows has the plot drawn through them."""
     graphs = shaped_graphs()
     shown = {
-        "opacity.lua": [getvalue(graphs[0], k / 100) for k in range(101)],
-        "size.lua": [150 * getvalue(graphs[1], k / 100) for k in range(101)],  # percent, 0 to 150
-        "pixels.lua": [getvalue(graphs[0], k / 511) for k in range(512)],  # a ramp black to white, toned
+        "opacity.lua": ("function of t", [getvalue(graphs[0], k / 511) for k in range(512)]),
+        # Percent, 0 to 150.
+        "size.lua": ("function of t", [150 * getvalue(graphs[1], k / 511) for k in range(512)]),
+        "pixels.lua": ("tone of a grey ramp", [toned(graphs[0], byte) / 255 for byte in RAMP]),
     }
     wrong = []
     for runtime in ("", "luajit"):
-        for example, want in shown.items():
+        for example, (way, want) in shown.items():
             name = "%s-%s" % (os.path.splitext(example)[0], runtime or "lua51")
             output, picture = os.path.join(work, name + ".txt"), os.path.join(work, name + ".png")
             preview = Preview(build, os.path.join(work, name + ".log"), "--exit-when-idle",
@@ -467,12 +470,12 @@ def run_examples_shown(build, work):
                 with open(picture, "rb") as file:
                     _, _, rows = read_png(file.read())
                 blue = sum(row[i:i + 3] == PLOT_BLUE for row in rows for i in range(0, len(row), 3))
-            if (status != 0 or seen["error"] is not None or seen["texts"] or len(values) != len(want) or differ
-                    or blue < 256):
-                wrong.append("%s under %s: status %d, error %s, texts %s, %d values (want %d), first differences "
-                             "(i, read, expected) %s, %d pixels of the plot's line in the picture" % (
-                                 example, seen["runtime"], status, seen["error"], seen["texts"], len(values),
-                                 len(want), differ[:3], blue))
+            if (status != 0 or seen["error"] is not None or seen["texts"] or seen["shown"] != way
+                    or len(values) != len(want) or differ or blue < 256):
+                wrong.append("%s under %s: status %d, error %s, texts %s, shown %s (want %s), %d values (want %d), "
+                             "first differences (i, read, expected) %s, %d pixels of the plot's line in the "
+                             "picture" % (example, seen["runtime"], status, seen["error"], seen["texts"],
+                                          seen["shown"], way, len(values), len(want), differ[:3], blue))
     if wrong:
         raise Failure("\n".join(wrong))
 
