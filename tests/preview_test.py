@@ -223,6 +223,19 @@ class Preview:
         self.log.close()
 
 
+def run_to_end(build, output, *options, runtime="", environment=None):
+    """One run that ends by itself once start-up and the first frame are
+    done, writing the script's output to output (its log beside it): the
+    exit status and the output as read_output reads it."""
+    preview = Preview(build, os.path.splitext(output)[0] + ".log", "--exit-when-idle", "--output", wine_path(output),
+                      *options, runtime=runtime, environment=environment)
+    try:
+        status = preview.wait_for_exit(START_LIMIT)
+    finally:
+        preview.stop()
+    return status, read_output(output)
+
+
 def expect_frame(output, graph, points, after=0, what=None):
     """Waits until a frame after the given one shows the script reading
     graph with exactly the values of points; returns that frame."""
@@ -335,13 +348,7 @@ def run_reopen(build, work, saved):
     """The saved block in a new process: read on the first frame."""
     output = os.path.join(work, "reopen.txt")
     again = os.path.join(work, "reopen.block")
-    preview = Preview(build, os.path.join(work, "reopen.log"), "--exit-when-idle",
-                      "--open", wine_path(saved), "--save-on-exit", wine_path(again),
-                      "--output", wine_path(output))
-    try:
-        status = preview.wait_for_exit(START_LIMIT)
-    finally:
-        preview.stop()
+    status, _ = run_to_end(build, output, "--open", wine_path(saved), "--save-on-exit", wine_path(again))
     if status != 0:
         raise Failure("the program ended with status %d" % status)
     expect_frame(output, 0, [(0, 255), (510, 64), (511, 0)], what="the opened block, read by the script")
@@ -358,13 +365,7 @@ def run_readme_example(build, work):
         if "```lua\n" + text + "```" not in file.read():
             raise Failure("README.md does not show examples/getvalue.lua as it is")
     output = os.path.join(work, "example.txt")
-    preview = Preview(build, os.path.join(work, "example.log"), "--exit-when-idle",
-                      "--script", wine_path(example), "--output", wine_path(output))
-    try:
-        status = preview.wait_for_exit(START_LIMIT)
-    finally:
-        preview.stop()
-    seen = read_output(output)
+    status, seen = run_to_end(build, output, "--script", wine_path(example))
     promised = [0, 63 / 255, 127 / 255, 191 / 255, 1]
     if status != 0 or seen["values"] != promised or seen["error"] is not None:
         raise Failure("the example read %s (error %s, status %d); the README promises %s" % (
@@ -393,15 +394,9 @@ def run_shaping_examples(build, work):
                                   ("a copy named rivo_grapheditor.dll", [wine_path(copy)],
                                    {"RIVO_PLUGIN_FILE": "rivo_grapheditor.dll"})):
         output = os.path.join(work, "examples-%d.txt" % len(plugin))
-        preview = Preview(build, os.path.join(work, "examples-%d.log" % len(plugin)), "--exit-when-idle",
-                          "--open", wine_path(shapes), "--script",
-                          wine_path(os.path.join(ROOT, "tests", "preview", "examples.lua")),
-                          "--output", wine_path(output), *plugin, environment=renamed)
-        try:
-            status = preview.wait_for_exit(START_LIMIT)
-        finally:
-            preview.stop()
-        seen = read_output(output)
+        status, seen = run_to_end(build, output, "--open", wine_path(shapes), "--script",
+                                  wine_path(os.path.join(ROOT, "tests", "preview", "examples.lua")), *plugin,
+                                  environment=renamed)
         wrong = [(i, seen["values"][i], want[i]) for i in range(min(len(want), len(seen["values"])))
                  if abs(seen["values"][i] - want[i]) > 1e-12]
         if status != 0 or len(seen["values"]) != len(want) or wrong or seen["error"] is not None:
@@ -416,15 +411,8 @@ def run_pixels_example(build, work):
     want = [toned(shaped_graphs()[0], byte) for byte in range(256)]
     for runtime, name, kind in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
         output = os.path.join(work, "pixels-%s.txt" % (runtime or "lua51"))
-        preview = Preview(build, os.path.join(work, "pixels-%s.log" % (runtime or "lua51")), "--exit-when-idle",
-                          "--open", wine_path(shapes), "--script",
-                          wine_path(os.path.join(ROOT, "tests", "preview", "pixels.lua")),
-                          "--output", wine_path(output), runtime=runtime)
-        try:
-            status = preview.wait_for_exit(START_LIMIT)
-        finally:
-            preview.stop()
-        seen = read_output(output)
+        status, seen = run_to_end(build, output, "--open", wine_path(shapes), "--script",
+                                  wine_path(os.path.join(ROOT, "tests", "preview", "pixels.lua")), runtime=runtime)
         if (status != 0 or seen["error"] is not None or not (seen["runtime"] or "").startswith(name)
                 or seen["texts"] != [seen["runtime"], kind] or seen["values"] != want):
             raise Failure("%s: runtime %s, texts %s, error %s, status %d, %d values (%s the expected)" % (
@@ -441,6 +429,7 @@ def run_examples_shown(build, work):
     preview shows what the function it returns does, the opacity and the
     size over the object's time and the tone curve on a grey ramp, and the
     picture of the windows has the plot drawn through them."""
+    shapes = os.path.join(ROOT, "examples", "shapes.block")
     graphs = shaped_graphs()
     shown = {
         "opacity.lua": ("function of t", [getvalue(graphs[0], k / 511) for k in range(512)]),
@@ -453,15 +442,9 @@ def run_examples_shown(build, work):
         for example, (way, want) in shown.items():
             name = "%s-%s" % (os.path.splitext(example)[0], runtime or "lua51")
             output, picture = os.path.join(work, name + ".txt"), os.path.join(work, name + ".png")
-            preview = Preview(build, os.path.join(work, name + ".log"), "--exit-when-idle",
-                              "--open", wine_path(os.path.join(ROOT, "examples", "shapes.block")),
-                              "--script", wine_path(os.path.join(ROOT, "examples", example)),
-                              "--output", wine_path(output), "--screenshot", wine_path(picture), runtime=runtime)
-            try:
-                status = preview.wait_for_exit(START_LIMIT)
-            finally:
-                preview.stop()
-            seen = read_output(output)
+            status, seen = run_to_end(build, output, "--open", wine_path(shapes),
+                                      "--script", wine_path(os.path.join(ROOT, "examples", example)),
+                                      "--screenshot", wine_path(picture), runtime=runtime)
             values = seen["values"]
             differ = [(i, values[i], want[i]) for i in range(min(len(values), len(want)))
                       if abs(values[i] - want[i]) > 1e-12]
@@ -514,13 +497,7 @@ def run_functions_shown(build, work):
             file.write(text)
         for runtime, want in expected.items():
             output = os.path.join(work, "function-%d-%s.txt" % (number, runtime or "lua51"))
-            preview = Preview(build, output[:-4] + ".log", "--exit-when-idle", "--script", wine_path(script),
-                              "--output", wine_path(output), runtime=runtime)
-            try:
-                status = preview.wait_for_exit(START_LIMIT)
-            finally:
-                preview.stop()
-            seen = read_output(output)
+            status, seen = run_to_end(build, output, "--script", wine_path(script), runtime=runtime)
             if isinstance(want, tuple):
                 way, values = want
                 differ = [(i, seen["values"][i], values[i]) for i in range(min(len(values), len(seen["values"])))
