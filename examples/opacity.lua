@@ -20,8 +20,16 @@ local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo
 -- The graph that shapes the opacity: the number in the editor's title, less 1.
 local GRAPH = 0
 
--- The opacity at t, the time since the object's start divided by its length
--- (0 on its first frame, 1 on its last): from 0, transparent, to 1, opaque.
+-- The opacity at t: from 0, transparent, to 1, opaque.
+--
+-- t is the moment of the object's life that a frame shows: the time since
+-- the object's start divided by its length, t = time / length in your
+-- script engine's words for them. It is 0 on the first frame, but on the
+-- last of n frames only (n - 1) / n, not 1: the length runs to the end of
+-- the last frame, which starts one frame's duration earlier. To reach 1 on
+-- the last frame, count the frames from 0, t = frame / (frames - 1), or
+-- take one frame's duration off the length,
+-- t = time / (length - frame_duration).
 local function opacity(t)
     return grapheditor.getvalue(GRAPH, t)
 end
@@ -29,16 +37,4 @@ end
 -- On every frame, give the object's opacity the value opacity(t), in the
 -- words of your script engine. If it counts opacity from 0 to 255 or in
 -- percent, multiply by 255 or by 100.
---
--- In the preview that comes with the plug-in's sources (run it with
--- bash scripts/run.sh --script examples/opacity.lua), which sets the global
--- table preview, the example shows the opacity over the object's time
--- instead: 101 values from t = 0 to 1, plotted left to right.
-if type(preview) == "table" then
-    local opacities = {}
-    for k = 0, 100 do
-        opacities[k + 1] = opacity(k / 100)
-    end
-    return opacities
-end
 return opacity

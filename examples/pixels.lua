@@ -1,13 +1,8 @@
--- Graph 1 of the editor as a tone curve applied to every pixel of a picture:
--- a pixel of brightness b (0 black, 1 white) becomes the graph's value at b.
+-- Graph 1 of the editor as a tone curve applied to every pixel of a picture.
 --
--- A loop over every pixel calls getvalue many times a frame. This example
--- loads the module's second door, rivo_grapheditor.jit: the same getvalue
--- with the same numbers, which LuaJIT (when the script engine's lua51.dll is
--- LuaJIT's) compiles together with the loop; a compiled loop calls it in
--- about the time of reading a Lua table. Elsewhere it is the first door's
--- getvalue itself. Outside such loops, prefer rivo_grapheditor (see the
--- other examples): LuaJIT's interpreter calls it faster.
+-- In the editor, graph 1 (the title ends in [1/64]) takes a pixel's
+-- brightness as it comes, black at the left edge to white at the right edge,
+-- to its new brightness, black at the bottom edge to white at the top edge.
 
 -- The plug-in the host runs, found by its file name alone: Windows hands
 -- back the file the host has loaded, wherever its folder. Nothing to edit,
@@ -21,30 +16,36 @@ local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo
 -- if not package.cpath:find(plugin_search, 1, true) then package.cpath = plugin_search .. ";" .. package.cpath end
 -- local grapheditor = require "rivo_grapheditor.jit"
 
+-- Which module: this one loads rivo_grapheditor.jit, the entry
+-- luaopen_rivo_grapheditor_jit. Its getvalue gives the same numbers as
+-- rivo_grapheditor's; where the script engine's lua51.dll is LuaJIT's,
+-- LuaJIT compiles it together with a loop such as the one below, and a call
+-- costs about as much as reading a Lua table. That holds only while the loop
+-- calls nothing LuaJIT cannot compile. If your loop also calls the host's C
+-- functions (to read or write each pixel, say), LuaJIT runs it in its
+-- interpreter, which calls rivo_grapheditor's getvalue faster: load that
+-- module instead, with the entry luaopen_rivo_grapheditor in the line above
+-- (require "rivo_grapheditor" in the lines for the folder). Under Lua 5.1
+-- both give the same C function.
+
 -- The graph that shapes the tones: the number in the editor's title, less 1.
 local GRAPH = 0
+local floor = math.floor
 
--- pixels[1] .. pixels[count]: the brightness of each pixel, 0 to 1, as your
--- script engine hands them over; each is replaced by its new brightness.
-local function tone(pixels, count)
+-- Tones count bytes of brightness in place, buf[0] to buf[count - 1], each
+-- from 0 (black) to 255 (white): a byte b becomes the graph's value at
+-- b / 255, times 255, rounded to a whole byte. Under LuaJIT buf is best an
+-- FFI array of bytes, such as ffi.cast("uint8_t *", pixels) of the pixels
+-- your script engine hands over; under Lua 5.1 a table of numbers from
+-- buf[0] on. For pixels of several bytes (blue, green, red, alpha), tone the
+-- colour bytes and leave the alpha byte as it is.
+local function tone(buf, count)
     local getvalue = grapheditor.getvalue
-    for i = 1, count do
-        pixels[i] = getvalue(GRAPH, pixels[i])
+    for i = 0, count - 1 do
+        buf[i] = floor(getvalue(GRAPH, buf[i] / 255) * 255 + 0.5)
     end
-    return pixels
 end
 
--- In the preview that comes with the plug-in's sources (run it with
--- bash scripts/run.sh --luajit --script examples/pixels.lua), which sets the
--- global table preview, the example tones a grey ramp instead: one pixel for
--- each of the editor's 512 columns, from black at the left to white at the
--- right. The preview plots the ramp's new brightnesses and shows them as
--- greys below the plot.
-if type(preview) == "table" then
-    local ramp = {}
-    for k = 0, 511 do
-        ramp[k + 1] = k / 511
-    end
-    return tone(ramp, #ramp)
-end
+-- On every frame, call tone with the picture's bytes and their count, in
+-- the words of your script engine.
 return tone

@@ -23,24 +23,20 @@ local GRAPH = 1
 -- own size: change them to the range you want.
 local SMALLEST, LARGEST = 0, 150
 
--- The size at t, the time since the object's start divided by its length
--- (0 on its first frame, 1 on its last), in percent.
+-- The size at t, in percent.
+--
+-- t is the moment of the object's life that a frame shows: the time since
+-- the object's start divided by its length, t = time / length in your
+-- script engine's words for them. It is 0 on the first frame, but on the
+-- last of n frames only (n - 1) / n, not 1: the length runs to the end of
+-- the last frame, which starts one frame's duration earlier. To reach 1 on
+-- the last frame, count the frames from 0, t = frame / (frames - 1), or
+-- take one frame's duration off the length,
+-- t = time / (length - frame_duration).
 local function size(t)
     return SMALLEST + (LARGEST - SMALLEST) * grapheditor.getvalue(GRAPH, t)
 end
 
 -- On every frame, give the object's size (its zoom or scale) the value
 -- size(t) percent, in the words of your script engine.
---
--- In the preview that comes with the plug-in's sources (run it with
--- bash scripts/run.sh --script examples/size.lua), which sets the global
--- table preview, the example shows the size over the object's time instead:
--- 101 values in percent from t = 0 to 1, plotted left to right.
-if type(preview) == "table" then
-    local sizes = {}
-    for k = 0, 100 do
-        sizes[k + 1] = size(k / 100)
-    end
-    return sizes
-end
 return size

@@ -159,11 +159,82 @@ static void KeepValues(int index)
     }
 }
 
+// What the preview makes of a function the script returned (see
+// ScriptShown), run in the script's own state with the function as its
+// argument: it returns which way it took and the values. The ramp's FFI
+// array is the kind of buffer a per-pixel loop under LuaJIT tones.
+static const char kShowFunction[] = R"lua(
+local f = ...
+local columns = 512
+local asFunctionOfT, first = pcall(f, 0)
+if asFunctionOfT and type(first) == "number" then
+    local values = {first}
+    for k = 1, columns - 1 do
+        local value = f(k / (columns - 1))
+        if type(value) ~= "number" then
+            error(string.format("the function of t gave %s at t = %d/%d, not a number", type(value), k, columns - 1), 0)
+        end
+        values[k + 1] = value
+    end
+    return "function of t", values
+end
+local ffi = jit and package.preload.ffi and require("ffi")
+local ramp = ffi and ffi.new("uint8_t[?]", columns) or {}
+for k = 0, columns - 1 do
+    ramp[k] = math.floor(k * 255 / (columns - 1) + 0.5)
+end
+local toned, why = pcall(f, ramp, columns)
+if not toned then
+    if asFunctionOfT then
+        error(string.format("the returned function gave %s for t = 0, not a number, and as a tone "
+                            .. "function of a grey ramp of %d bytes it failed: %s", type(first), columns,
+                            tostring(why)), 0)
+    end
+    error(string.format("the returned function failed both as a function of t, at t = 0: %s, and as a tone "
+                        .. "function of a grey ramp of %d bytes: %s", tostring(first), columns, tostring(why)), 0)
+end
+local values = {}
+for k = 0, columns - 1 do
+    local byte = tonumber(ramp[k])
+    if byte == nil then
+        error(string.format("the tone function left byte %d of the ramp as %s, not a number", k, type(ramp[k])), 0)
+    end
+    values[k + 1] = byte / 255
+end
+return "tone of a grey ramp", values
+)lua";
+
+// By ScriptShown: how kShowFunction and the output name each way.
+static const char *const kShownNames[] = {"", "function of t", "tone of a grey ramp"};
+
+// The function at index, shown as kShowFunction makes it; false, with the
+// error set, when that fails.
+static bool ShowFunction(int index)
+{
+    int top = lua.lua_gettop(state);
+    bool shown = lua.luaL_loadbuffer(state, kShowFunction, sizeof kShowFunction - 1, "=preview") == 0;
+    if (shown) {
+        lua.lua_pushvalue(state, index);
+        shown = lua.lua_pcall(state, 1, 2, 0) == 0;
+    }
+    if (!shown) {
+        SetError("%s", lua.lua_tolstring(state, -1, NULL));
+    } else {
+        const char *way = lua.lua_tolstring(state, -2, NULL);
+        scriptResult.shown = way != NULL && strcmp(way, kShownNames[kShownToneOfRamp]) == 0 ? kShownToneOfRamp
+                                                                                           : kShownFunctionOfT;
+        KeepValues(lua.lua_gettop(state));
+    }
+    lua.lua_settop(state, top);
+    return shown;
+}
+
 void ScriptRun(int32_t graph, int32_t frame)
 {
     scriptResult.runs++;
     scriptResult.frame = frame;
     scriptResult.graph = graph;
+    scriptResult.shown = kShownTable;
     scriptResult.valueCount = 0;
     scriptResult.textCount = 0;
     if (state == NULL || lua.lua_gettop(state) != 1)
@@ -204,6 +275,17 @@ void ScriptRun(int32_t graph, int32_t frame)
         case LUA_TBOOLEAN:
             KeepText(lua.lua_toboolean(state, i) ? "true" : "false");
             break;
+        case LUA_TFUNCTION:
+            // The first function or table is what the window plots.
+            if (scriptResult.valueCount == 0 && scriptResult.shown == kShownTable) {
+                if (!ShowFunction(i)) {
+                    lua.lua_settop(state, 1);
+                    return;
+                }
+            } else {
+                KeepText("function");
+            }
+            break;
         default:
             KeepText(lua.lua_typename(state, lua.lua_type(state, i)));
             break;
@@ -220,6 +302,8 @@ bool ScriptWriteResult(const wchar_t *path)
         return false;
     fprintf(file, "runtime %s\nframe %d\ngraph %d\n", runtimeName, (int)scriptResult.frame,
             (int)scriptResult.graph);
+    if (scriptResult.shown != kShownTable)
+        fprintf(file, "shown %s\n", kShownNames[scriptResult.shown]);
     for (int32_t i = 0; i < scriptResult.valueCount; i++)
         fprintf(file, "value %.17g\n", scriptResult.values[i]);
     for (int32_t i = 0; i < scriptResult.textCount; i++)

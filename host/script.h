@@ -15,12 +15,24 @@ enum {
     kScriptErrorSize = 1024
 };
 
-// What the latest run read: the numbers of the table it returned (plotted),
-// its other results as text, or the error that stopped it.
+// Where the values come from. A script returns a table of numbers, or a
+// function that the preview tells apart by calling it with t = 0: a number
+// back makes it a function of t, which is read at t = k / 511 for the
+// editor's 512 columns k; anything else (no number, an error) makes it a
+// tone function, which is called once as f(buffer, 512) with a grey ramp,
+// buffer[k] = round(k * 255 / 511) from black to white (an FFI uint8_t
+// array under LuaJIT, a table indexed from 0 elsewhere), and whose bytes
+// then are the values, each divided by 255.
+enum ScriptShown { kShownTable, kShownFunctionOfT, kShownToneOfRamp };
+
+// What the latest run read: the numbers of the table it returned, or what
+// its function gave (plotted), its other results as text, or the error that
+// stopped it.
 struct ScriptResult {
     int32_t runs;    // runs so far; 0 before the first
     int32_t frame;   // the host's frame count of the latest run
     int32_t graph;   // the graph index the editor showed, 0..63
+    int32_t shown;   // a ScriptShown
     int32_t valueCount;
     double values[kScriptMaxValues];
     int32_t textCount;
@@ -50,9 +62,10 @@ bool ScriptLoad(const wchar_t *scriptPath, const wchar_t *pluginPath);
 // frame =} and keeps what it returned in scriptResult.
 void ScriptRun(int32_t graph, int32_t frame);
 
-// Writes scriptResult to path as lines "frame N", "graph G", then "value X"
-// per number, "text T" per other result and "error E", replacing the file
-// whole so that a reader never sees half of it.
+// Writes scriptResult to path as lines "runtime R", "frame N", "graph G",
+// "shown S" when the script returned a function, then "value X" per number,
+// "text T" per other result and "error E", replacing the file whole so that
+// a reader never sees half of it.
 bool ScriptWriteResult(const wchar_t *path);
 
 #endif

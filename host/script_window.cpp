@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <wchar.h>
 
 #include "host.h"
 #include "script.h"
@@ -130,6 +131,10 @@ static void PaintPlot(HDC dc)
     DeleteObject(plotPen);
 }
 
+// Where the values came from, by ScriptShown, when not from a table.
+static const char *const kShownHow[] = {"", "the script returned a function of t: its values from t = 0 to 1",
+                                        "the script returned a tone function: a grey ramp, black to white, toned"};
+
 static void PaintText(HDC dc, const RECT &client)
 {
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -147,6 +152,10 @@ static void PaintText(HDC dc, const RECT &client)
                      ScriptRuntimeName());
         DrawTextA(dc, line, -1, &box, DT_SINGLELINE | DT_NOPREFIX);
         box.top += kLineHeight;
+        if (scriptResult.shown != kShownTable) {
+            DrawTextA(dc, kShownHow[scriptResult.shown], -1, &box, DT_SINGLELINE | DT_NOPREFIX);
+            box.top += kLineHeight;
+        }
         if (scaleLow != 0 || scaleHigh != 1) {
             snprintf(line, sizeof line, "scale: %.6g at the bottom, %.6g at the top", scaleLow, scaleHigh);
             DrawTextA(dc, line, -1, &box, DT_SINGLELINE | DT_NOPREFIX);
@@ -187,8 +196,13 @@ static LRESULT CALLBACK ScriptWndProc(HWND window, UINT message, WPARAM wParam, 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND CreateScriptWindow(HINSTANCE instance, HWND owner, const char *title)
+HWND CreateScriptWindow(HINSTANCE instance, HWND owner, const wchar_t *scriptPath)
 {
+    const wchar_t *name = wcsrchr(scriptPath, L'\\');
+    char title[MAX_PATH * 4] = "Script: ";
+    WideCharToMultiByte(CP_ACP, 0, name != NULL ? name + 1 : scriptPath, -1, title + 8, sizeof title - 8, NULL,
+                        NULL);
+
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = ScriptWndProc;
     windowClass.hInstance = instance;

@@ -2,7 +2,7 @@
 # The release archive a user downloads and unpacks into the host's plug-in
 # folder: build/release/rivo_grapheditor-<version>.zip (version: the file
 # VERSION). It holds the shipped i686 rivo_grapheditor.auf, the read-me in
-# Japanese and English, the example script, the licence and their SHA-256
+# Japanese and English, the example scripts, the licence and their SHA-256
 # list. The file's debug information stays in the build tree, in
 # build/release/win32/bin/rivo_grapheditor.auf.debug.
 #

@@ -31,6 +31,21 @@
 #   --project FILE       both for one file: opened if it is there, saved on exit
 #   -h, --help           this text
 #
+# The script runs whole on every frame and returns what the second window
+# shows:
+#   - a table of numbers: plotted left to right, 0 at the bottom and 1 at the
+#     top (the scale widens for numbers beyond), and shown below as greys;
+#   - a function: called once with t = 0 to tell which kind it is. If that
+#     gives a number, it is a function of t, plotted from t = 0 to 1 at the
+#     editor's 512 columns (t = k / 511). Otherwise (no number, or an error)
+#     it is a tone function f(buffer, count): it gets a grey ramp of 512
+#     bytes, buffer[0] to buffer[511], black (0) to white (255) across the
+#     columns (an FFI uint8_t array under LuaJIT, a table elsewhere), and
+#     the bytes it leaves, over 255, are plotted and shown as greys;
+#   - anything else: shown as text, and an error in red.
+# The global table preview holds graph (the graph the editor shows, 0..63)
+# and frame (the frames rendered so far), for a script that wants them.
+#
 # Your files are safe: the preview opens and replaces only a whole project
 # block, or makes a new one, and replaces an --output or --screenshot file
 # only when it is an earlier one of its own. Anything else is refused with a

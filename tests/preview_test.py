@@ -26,21 +26,24 @@ folder for the files the runs write. Runs of the program:
    its own name in the loading line, as the read-me says of a renamed file);
 5. the per-pixel example with Lua 5.1's and with LuaJIT's lua51.dll: the
    runtime the output names, rivo_grapheditor.jit's getvalue the C function
-   or the FFI way, and graph 1's tone of every brightness;
-6. every example run as the preview's own script, under both runtimes: it
-   shows what it does (the opacity and the size over the object's time, the
-   tone curve on a grey ramp), in its output and drawn in the picture.
+   or the FFI way, and graph 1's tone of every byte 0..255;
+6. every example run as the preview's own script, under both runtimes: the
+   preview shows what the function it returns does (the opacity and the
+   size over the object's time, the tone curve on a grey ramp), in its
+   output and drawn in the picture;
+7. small scripts that return a function: the preview tells a function of t
+   from a tone function, gives a tone function the buffer the runtime's
+   per-pixel loops use, and names what failed.
 
 Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
-import struct
 import time
-import zlib
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
 from outcome import finish
@@ -90,11 +93,23 @@ def plotted(points):
     return [getvalue(points, i / 511) for i in range(512)]
 
 
+def toned(points, byte):
+    """A byte of brightness 0..255 as the per-pixel example tones it: the
+    graph's value at byte / 255, times 255, rounded to a whole byte."""
+    return evaluate(points, int(byte / 255 * 511))
+
+
+# The grey ramp the preview tones with a function it is given: one byte for
+# each of the editor's 512 columns, black to white, k * 255 / 511 rounded
+# to the nearest (never a tie: 510 k is even, 511 odd).
+RAMP = [(2 * 255 * k + 511) // (2 * 511) for k in range(512)]
+
+
 # --- What the program shows -------------------------------------------------
 
 def read_output(path):
     """The script's latest output: frame, graph and the numbers it read."""
-    result = {"runtime": None, "frame": 0, "graph": None, "values": [], "texts": [], "error": None}
+    result = {"runtime": None, "frame": 0, "graph": None, "shown": None, "values": [], "texts": [], "error": None}
     try:
         with open(path, encoding="utf-8", errors="replace") as file:
             lines = file.read().splitlines()
@@ -108,63 +123,29 @@ def read_output(path):
             result["values"].append(float(rest))
         elif key == "text":
             result["texts"].append(rest)
-        elif key in ("error", "runtime"):
+        elif key in ("error", "runtime", "shown"):
             result[key] = rest
     return result
 
 
-def read_png(data, pixels=True):
-    """A PNG file's width, height and rows of red, green, blue bytes, read as
-    a strict reader does: the signature, every chunk's CRC, an 8-bit RGB
-    header, the zlib stream of the IDAT chunks whole (its Adler-32 too) and
-    as long as the rows; then each row's filter undone (unless pixels is
-    false, when the rows are left out)."""
+def read_png(data):
+    """A PNG file's width, height and rows of red, green, blue bytes, as
+    ImageMagick decodes it, through libpng, which checks every chunk's CRC
+    and the compressed data whole. Failure for a file it cannot read."""
     if not data.startswith(b"\x89PNG\r\n\x1a\n"):
         raise Failure("not a PNG file: it begins %r" % data[:8])
-    chunks, at = [], 8
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if len(body) != length or data[at + 8 + length:at + 12 + length] != struct.pack(">I", zlib.crc32(kind + body)):
-            raise Failure("PNG chunk %r at byte %d: cut short or its CRC wrong" % (kind, at))
-        chunks.append((kind, body))
-        at += 12 + length
-    if not chunks or chunks[0][0] != b"IHDR" or chunks[-1][0] != b"IEND":
-        raise Failure("PNG chunks %s: not IHDR first and IEND last" % [kind for kind, _ in chunks])
-    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
-    if (depth, colour, interlace) != (8, 2, 0):
-        raise Failure("PNG of depth %d, colour type %d, interlace %d: not 8-bit RGB" % (depth, colour, interlace))
-    try:
-        raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
-    except zlib.error as error:
-        raise Failure("PNG image data: %s" % error)
+    decoded = subprocess.run(["convert", "png:-", "-depth", "8", "ppm:-"], input=data, capture_output=True)
+    # A binary PPM: "P6", width, height and 255, each after white space, one
+    # more white space character, then the rows.
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", decoded.stdout)
+    if decoded.returncode != 0 or header is None:
+        raise Failure("a PNG file ImageMagick cannot read: %s" % decoded.stderr.decode(errors="replace").strip())
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = decoded.stdout[header.end():]
     stride = 3 * width
-    if len(raw) != height * (1 + stride):
-        raise Failure("PNG image data of %d bytes for %d x %d" % (len(raw), width, height))
-    if not pixels:
-        return width, height, None
-    rows, above = [], bytearray(stride)
-    for y in range(height):
-        kind, row = raw[y * (1 + stride)], bytearray(raw[y * (1 + stride) + 1:(y + 1) * (1 + stride)])
-        for i in range(stride):
-            left = row[i - 3] if i >= 3 else 0
-            corner = above[i - 3] if i >= 3 else 0
-            if kind == 1:
-                row[i] = (row[i] + left) & 255
-            elif kind == 2:
-                row[i] = (row[i] + above[i]) & 255
-            elif kind == 3:
-                row[i] = (row[i] + (left + above[i]) // 2) & 255
-            elif kind == 4:
-                guess = left + above[i] - corner
-                near = min((abs(guess - left), 0, left), (abs(guess - above[i]), 1, above[i]),
-                           (abs(guess - corner), 2, corner))
-                row[i] = (row[i] + near[2]) & 255
-            elif kind != 0:
-                raise Failure("PNG row %d: unknown filter %d" % (y, kind))
-        rows.append(bytes(row))
-        above = row
-    return width, height, rows
+    if len(pixels) != height * stride:
+        raise Failure("PNG decoded to %d bytes for %d x %d" % (len(pixels), width, height))
+    return width, height, [pixels[y * stride:(y + 1) * stride] for y in range(height)]
 
 
 def poll(what, probe, limit=LIMIT):
@@ -241,6 +222,19 @@ class Preview:
             self.process.kill()
             self.process.wait()
         self.log.close()
+
+
+def run_to_end(build, output, *options, runtime="", environment=None):
+    """One run that ends by itself once start-up and the first frame are
+    done, writing the script's output to output (its log beside it): the
+    exit status and the output as read_output reads it."""
+    preview = Preview(build, os.path.splitext(output)[0] + ".log", "--exit-when-idle", "--output", wine_path(output),
+                      *options, runtime=runtime, environment=environment)
+    try:
+        status = preview.wait_for_exit(START_LIMIT)
+    finally:
+        preview.stop()
+    return status, read_output(output)
 
 
 def expect_frame(output, graph, points, after=0, what=None):
@@ -355,13 +349,7 @@ def run_reopen(build, work, saved):
     """The saved block in a new process: read on the first frame."""
     output = os.path.join(work, "reopen.txt")
     again = os.path.join(work, "reopen.block")
-    preview = Preview(build, os.path.join(work, "reopen.log"), "--exit-when-idle",
-                      "--open", wine_path(saved), "--save-on-exit", wine_path(again),
-                      "--output", wine_path(output))
-    try:
-        status = preview.wait_for_exit(START_LIMIT)
-    finally:
-        preview.stop()
+    status, _ = run_to_end(build, output, "--open", wine_path(saved), "--save-on-exit", wine_path(again))
     if status != 0:
         raise Failure("the program ended with status %d" % status)
     expect_frame(output, 0, [(0, 255), (510, 64), (511, 0)], what="the opened block, read by the script")
@@ -378,13 +366,7 @@ def run_readme_example(build, work):
         if "```lua\n" + text + "```" not in file.read():
             raise Failure("README.md does not show examples/getvalue.lua as it is")
     output = os.path.join(work, "example.txt")
-    preview = Preview(build, os.path.join(work, "example.log"), "--exit-when-idle",
-                      "--script", wine_path(example), "--output", wine_path(output))
-    try:
-        status = preview.wait_for_exit(START_LIMIT)
-    finally:
-        preview.stop()
-    seen = read_output(output)
+    status, seen = run_to_end(build, output, "--script", wine_path(example))
     promised = [0, 63 / 255, 127 / 255, 191 / 255, 1]
     if status != 0 or seen["values"] != promised or seen["error"] is not None:
         raise Failure("the example read %s (error %s, status %d); the README promises %s" % (
@@ -413,15 +395,9 @@ def run_shaping_examples(build, work):
                                   ("a copy named rivo_grapheditor.dll", [wine_path(copy)],
                                    {"RIVO_PLUGIN_FILE": "rivo_grapheditor.dll"})):
         output = os.path.join(work, "examples-%d.txt" % len(plugin))
-        preview = Preview(build, os.path.join(work, "examples-%d.log" % len(plugin)), "--exit-when-idle",
-                          "--open", wine_path(shapes), "--script",
-                          wine_path(os.path.join(ROOT, "tests", "preview", "examples.lua")),
-                          "--output", wine_path(output), *plugin, environment=renamed)
-        try:
-            status = preview.wait_for_exit(START_LIMIT)
-        finally:
-            preview.stop()
-        seen = read_output(output)
+        status, seen = run_to_end(build, output, "--open", wine_path(shapes), "--script",
+                                  wine_path(os.path.join(ROOT, "tests", "preview", "examples.lua")), *plugin,
+                                  environment=renamed)
         wrong = [(i, seen["values"][i], want[i]) for i in range(min(len(want), len(seen["values"])))
                  if abs(seen["values"][i] - want[i]) > 1e-12]
         if status != 0 or len(seen["values"]) != len(want) or wrong or seen["error"] is not None:
@@ -430,22 +406,16 @@ def run_shaping_examples(build, work):
 
 
 def run_pixels_example(build, work):
-    """The per-pixel example with each runtime's lua51.dll."""
+    """The per-pixel example with each runtime's lua51.dll, toning every
+    byte 0..255 in the buffer the example names for the runtime."""
     shapes = os.path.join(ROOT, "examples", "shapes.block")
-    want = [getvalue(shaped_graphs()[0], k / 100) for k in range(101)]
-    for runtime, name, door in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
+    want = [toned(shaped_graphs()[0], byte) for byte in range(256)]
+    for runtime, name, kind in (("", "Lua 5.1", "C function"), ("luajit", "LuaJIT 2.1", "FFI")):
         output = os.path.join(work, "pixels-%s.txt" % (runtime or "lua51"))
-        preview = Preview(build, os.path.join(work, "pixels-%s.log" % (runtime or "lua51")), "--exit-when-idle",
-                          "--open", wine_path(shapes), "--script",
-                          wine_path(os.path.join(ROOT, "tests", "preview", "pixels.lua")),
-                          "--output", wine_path(output), runtime=runtime)
-        try:
-            status = preview.wait_for_exit(START_LIMIT)
-        finally:
-            preview.stop()
-        seen = read_output(output)
+        status, seen = run_to_end(build, output, "--open", wine_path(shapes), "--script",
+                                  wine_path(os.path.join(ROOT, "tests", "preview", "pixels.lua")), runtime=runtime)
         if (status != 0 or seen["error"] is not None or not (seen["runtime"] or "").startswith(name)
-                or seen["texts"] != [seen["runtime"], door] or seen["values"] != want):
+                or seen["texts"] != [seen["runtime"], kind] or seen["values"] != want):
             raise Failure("%s: runtime %s, texts %s, error %s, status %d, %d values (%s the expected)" % (
                 name, seen["runtime"], seen["texts"], seen["error"], status, len(seen["values"]),
                 "as" if seen["values"] == want else "not"))
@@ -456,30 +426,26 @@ PLOT_BLUE = b"\x00\x5a\xc8"  # the script window's plot line, RGB(0, 90, 200)
 
 def run_examples_shown(build, work):
     """Each shipped example run as the preview's script, under Lua 5.1 and
-    under LuaJIT, with the shaped graphs of examples/shapes.block: it shows
-    what it does, the opacity and the size over the object's time and the
-    tone curve on a grey ramp, and the picture of the windows has the plot
-    drawn through them."""
+    under LuaJIT, with the shaped graphs of examples/shapes.block: the
+    preview shows what the function it returns does, the opacity and the
+    size over the object's time and the tone curve on a grey ramp, and the
+    picture of the windows has the plot drawn through them."""
+    shapes = os.path.join(ROOT, "examples", "shapes.block")
     graphs = shaped_graphs()
     shown = {
-        "opacity.lua": [getvalue(graphs[0], k / 100) for k in range(101)],
-        "size.lua": [150 * getvalue(graphs[1], k / 100) for k in range(101)],  # percent, 0 to 150
-        "pixels.lua": [getvalue(graphs[0], k / 511) for k in range(512)],  # a ramp black to white, toned
+        "opacity.lua": ("function of t", [getvalue(graphs[0], k / 511) for k in range(512)]),
+        # Percent, 0 to 150.
+        "size.lua": ("function of t", [150 * getvalue(graphs[1], k / 511) for k in range(512)]),
+        "pixels.lua": ("tone of a grey ramp", [toned(graphs[0], byte) / 255 for byte in RAMP]),
     }
     wrong = []
     for runtime in ("", "luajit"):
-        for example, want in shown.items():
+        for example, (way, want) in shown.items():
             name = "%s-%s" % (os.path.splitext(example)[0], runtime or "lua51")
             output, picture = os.path.join(work, name + ".txt"), os.path.join(work, name + ".png")
-            preview = Preview(build, os.path.join(work, name + ".log"), "--exit-when-idle",
-                              "--open", wine_path(os.path.join(ROOT, "examples", "shapes.block")),
-                              "--script", wine_path(os.path.join(ROOT, "examples", example)),
-                              "--output", wine_path(output), "--screenshot", wine_path(picture), runtime=runtime)
-            try:
-                status = preview.wait_for_exit(START_LIMIT)
-            finally:
-                preview.stop()
-            seen = read_output(output)
+            status, seen = run_to_end(build, output, "--open", wine_path(shapes),
+                                      "--script", wine_path(os.path.join(ROOT, "examples", example)),
+                                      "--screenshot", wine_path(picture), runtime=runtime)
             values = seen["values"]
             differ = [(i, values[i], want[i]) for i in range(min(len(values), len(want)))
                       if abs(values[i] - want[i]) > 1e-12]
@@ -488,12 +454,67 @@ def run_examples_shown(build, work):
                 with open(picture, "rb") as file:
                     _, _, rows = read_png(file.read())
                 blue = sum(row[i:i + 3] == PLOT_BLUE for row in rows for i in range(0, len(row), 3))
-            if (status != 0 or seen["error"] is not None or seen["texts"] or len(values) != len(want) or differ
-                    or blue < 256):
-                wrong.append("%s under %s: status %d, error %s, texts %s, %d values (want %d), first differences "
-                             "(i, read, expected) %s, %d pixels of the plot's line in the picture" % (
-                                 example, seen["runtime"], status, seen["error"], seen["texts"], len(values),
-                                 len(want), differ[:3], blue))
+            if (status != 0 or seen["error"] is not None or seen["texts"] or seen["shown"] != way
+                    or len(values) != len(want) or differ or blue < 256):
+                wrong.append("%s under %s: status %d, error %s, texts %s, shown %s (want %s), %d values (want %d), "
+                             "first differences (i, read, expected) %s, %d pixels of the plot's line in the "
+                             "picture" % (example, seen["runtime"], status, seen["error"], seen["texts"],
+                                          seen["shown"], way, len(values), len(want), differ[:3], blue))
+    if wrong:
+        raise Failure("\n".join(wrong))
+
+
+# Scripts that return a function, and what the preview must make of it: a
+# number for t = 0 makes it a function of t, read at t = k / 511; anything
+# else a tone function, given the grey ramp in a buffer (an FFI uint8_t
+# array under LuaJIT, a table from index 0 under Lua 5.1) and its length.
+# Each case: the script, then per runtime ("" for Lua 5.1, "luajit") either
+# (way shown, values) or the parts the error must hold.
+FUNCTION_CASES = [
+    ("a function of t", "return function(t) return 1 - t end\n",
+     {runtime: ("function of t", [1 - k / 511 for k in range(512)]) for runtime in ("", "luajit")}),
+    ("a tone function", "return function(buf, count) for i = 0, count - 1 do buf[i] = 255 - buf[i] end end\n",
+     {runtime: ("tone of a grey ramp", [(255 - byte) / 255 for byte in RAMP]) for runtime in ("", "luajit")}),
+    # 300 in a byte of an FFI array keeps its low 8 bits, 44; a table keeps 300.
+    ("a tone function writing beyond a byte", "return function(buf) buf[0] = 300 end\n",
+     {"": ("tone of a grey ramp", [300 / 255] + [byte / 255 for byte in RAMP[1:]]),
+      "luajit": ("tone of a grey ramp", [44 / 255] + [byte / 255 for byte in RAMP[1:]])}),
+    # Both ways tried, both errors told.
+    ("a function that fails both ways", 'return function() error("fails here") end\n',
+     {runtime: ["fails here", "fails here"] for runtime in ("", "luajit")}),
+    ("a function of t that gives no number at t = 256/511",
+     "return function(t) if t < 0.5 then return t end end\n",
+     {runtime: ["256/511"] for runtime in ("", "luajit")}),
+]
+
+
+def run_functions_shown(build, work):
+    """A function the script returns, told apart and shown as FUNCTION_CASES
+    say, under Lua 5.1 and under LuaJIT."""
+    wrong = []
+    for number, (name, text, expected) in enumerate(FUNCTION_CASES):
+        script = os.path.join(work, "function-%d.lua" % number)
+        with open(script, "w") as file:
+            file.write(text)
+        for runtime, want in expected.items():
+            output = os.path.join(work, "function-%d-%s.txt" % (number, runtime or "lua51"))
+            status, seen = run_to_end(build, output, "--script", wine_path(script), runtime=runtime)
+            if isinstance(want, tuple):
+                way, values = want
+                differ = [(i, seen["values"][i], values[i]) for i in range(min(len(values), len(seen["values"])))
+                          if abs(seen["values"][i] - values[i]) > 1e-12]
+                right = (status == 0 and seen["error"] is None and seen["shown"] == way
+                         and len(seen["values"]) == len(values) and not differ)
+                what = "shown %s (want %s), %d values (want %d), first differences (i, read, expected) %s" % (
+                    seen["shown"], way, len(seen["values"]), len(values), differ[:3])
+            else:
+                error = seen["error"] or ""
+                right = (status == 1 and not seen["values"]
+                         and all(error.count(part) >= want.count(part) for part in want))
+                what = "%d values, the error should hold %s" % (len(seen["values"]), want)
+            if not right:
+                wrong.append("%s under %s: status %d, error %s, %s" % (
+                    name, seen["runtime"], status, seen["error"], what))
     if wrong:
         raise Failure("\n".join(wrong))
 
@@ -515,6 +536,8 @@ def main():
         ("the per-pixel example with Lua 5.1 and with LuaJIT", lambda: run_pixels_example(build, work)),
         ("every example shows what it does in the preview, under Lua 5.1 and LuaJIT",
          lambda: run_examples_shown(build, work)),
+        ("a returned function shown as a function of t or as a tone function, under Lua 5.1 and LuaJIT",
+         lambda: run_functions_shown(build, work)),
     ]
     results = []
     for name, case in cases:

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "graph_reference.h"
 #include "lua_support.h"
 #include "support.h"
 
@@ -231,31 +232,32 @@ void TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath()
 }
 
 // The per-pixel example, loaded by each of its ways, tones a picture's
-// worth of pixels through rivo_grapheditor.jit in one loop (compiled under
-// LuaJIT): every pixel gets graph 1's value at its brightness.
+// worth of bytes through rivo_grapheditor.jit in one loop (compiled under
+// LuaJIT), in the buffer it names for the runtime: an FFI uint8_t array
+// under LuaJIT, a table from index 0 under Lua 5.1. Every byte b becomes
+// graph 1's value at b / 255, that is at column b x 511 / 255 cut down,
+// as a byte.
 void ThePerPixelExampleTonesEveryPixelWithGraphOne()
 {
     ShapeGraphsOneAndTwo();
+    reference::Values graph1;
+    reference::Evaluate(reference::AsCurve(SaveBlock().graphs[0]), &graph1);
     LuaApi lua;
     ASSERT_TRUE(LoadLuaApi(&lua));
 
-    // 200000 pixels cycling through the samples' brightness; the result is
-    // the number of pixels whose new brightness is not graph 1's value.
-    std::string pixels = "local ts, want = {", wants = "}, {";
-    for (const Sample &sample : kSamples) {
-        char number[64];
-        snprintf(number, sizeof number, "%.17g, ", sample.t);
-        pixels += number;
-        snprintf(number, sizeof number, "%d, ", sample.graph1);
-        wants += number;
-    }
-    const std::string check = pixels + wants + "}\n"
-        "local count, picture = 200000, {}\n"
-        "for i = 1, count do picture[i] = ts[(i - 1) % #ts + 1] end\n"
+    // 200000 bytes cycling through 0..255; the result is the number of
+    // bytes whose new value is not graph 1's.
+    std::string check = "local want = {";
+    for (int byte = 0; byte < 256; byte++)
+        check += std::to_string(reference::ValueAt(graph1, byte * 511 / 255)) + ", ";
+    check += "}\n"
+        "local count = 200000\n"
+        "local picture = jit and require('ffi').new('uint8_t[?]', count) or {}\n"
+        "for i = 0, count - 1 do picture[i] = i % 256 end\n"
         "tone(picture, count)\n"
         "local wrong = 0\n"
-        "for i = 1, count do\n"
-        "    if picture[i] ~= want[(i - 1) % #ts + 1] / 255 then wrong = wrong + 1 end\n"
+        "for i = 0, count - 1 do\n"
+        "    if picture[i] ~= want[i % 256 + 1] then wrong = wrong + 1 end\n"
         "end\n"
         "return wrong\n";
     for (const LoadingVariant &variant : LoadingVariants("pixels.lua")) {

@@ -1,7 +1,6 @@
 -- The shipped examples as a script engine would use them: each one, run
--- whole where there is no preview's table, gives its function of t, read
--- here at t = 0, 1/100, ..., 1. The returned numbers are the 101 opacities
--- and then the 101 sizes.
+-- whole, gives its function of t, read here at t = 0, 1/100, ..., 1. The
+-- returned numbers are the 101 opacities and then the 101 sizes.
 -- The preview puts this script's folder first in package.path.
 -- Where the host runs the plug-in file under another name, given in
 -- RIVO_PLUGIN_FILE, the examples' loading line names that file instead, as
@@ -21,13 +20,10 @@ local function example(name)
     return assert(loadstring(text, "@" .. path))()
 end
 local values = {}
-local shown = preview
-preview = nil
 for _, name in ipairs {"opacity", "size"} do
     local shape = example(name)
     for k = 0, 100 do
         values[#values + 1] = shape(k / 100)
     end
 end
-preview = shown
 return values

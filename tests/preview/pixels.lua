@@ -1,20 +1,22 @@
 -- The per-pixel example as a script engine would run it, with whichever
--- lua51.dll the preview was given. Returns graph 1's tone of the 101
--- brightnesses 0, 1/100, ..., 1; the runtime's own name; and which getvalue
--- rivo_grapheditor.jit gave: "FFI" (the Lua function LuaJIT compiles) or
--- "C function" (everywhere else).
+-- lua51.dll the preview was given: it tones every byte 0..255 in the buffer
+-- the example names for the runtime, an FFI uint8_t array under LuaJIT, a
+-- table from index 0 under Lua 5.1. Returns the toned bytes; the runtime's
+-- own name; and which getvalue rivo_grapheditor.jit gave: "FFI" (the Lua
+-- function LuaJIT compiles) or "C function" (everywhere else).
 -- The preview puts this script's folder first in package.path.
--- Run whole where there is no preview's table, it gives its function.
 local here = package.path:match("^(.-)%?%.lua")
-local shown = preview
-preview = nil
 local tone = dofile(here .. "..\\..\\examples\\pixels.lua")
-preview = shown
-local pixels = {}
-for k = 0, 100 do
-    pixels[k + 1] = k / 100
+local count = 256
+local buf = jit and require("ffi").new("uint8_t[?]", count) or {}
+for b = 0, count - 1 do
+    buf[b] = b
 end
-tone(pixels, #pixels)
+tone(buf, count)
+local toned = {}
+for b = 0, count - 1 do
+    toned[b + 1] = buf[b]
+end
 local getvalue = require("rivo_grapheditor.jit").getvalue
-local door = debug.getinfo(getvalue, "S").what == "Lua" and "FFI" or "C function"
-return pixels, jit and jit.version or _VERSION, door
+local kind = debug.getinfo(getvalue, "S").what == "Lua" and "FFI" or "C function"
+return toned, jit and jit.version or _VERSION, kind
