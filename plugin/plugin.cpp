@@ -92,7 +92,7 @@ extern "C" int FilterInit(FilterTable *filter)
     // The menu goes on first so that fitting the window around the editor
     // accounts for the menu bar. Without a menu the editor still works.
     if (attachedMenu == NULL || GetMenu(editorState.pluginWindow) != attachedMenu) {
-        attachedMenu = LoadMenuA(filter->instance, MAKEINTRESOURCEA(kMenuResource));
+        attachedMenu = LoadMenuA(filter->instance, MAKEINTRESOURCEA(IDR_HELP_MENU));
         SetMenu(editorState.pluginWindow, attachedMenu);
     }
     if (!CreateEditorWindow(editorState.pluginWindow))
@@ -178,13 +178,13 @@ extern "C" int FilterWndProc(HWND, UINT message, WPARAM wParam, LPARAM, void *, 
         return 0;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case kCommandPreviousGraph:
+        case IDM_PREVIOUS_GRAPH:
             ShowPreviousGraph();
             return 0;
-        case kCommandNextGraph:
+        case IDM_NEXT_GRAPH:
             ShowNextGraph();
             return 0;
-        case kCommandResetGraph:
+        case IDM_RESET_GRAPH:
             ResetCurrentGraph();
             return 1;
         case kRedrawCommand:
