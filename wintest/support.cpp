@@ -31,6 +31,85 @@ std::wstring PluginPath()
     return pluginPath.empty() ? PathBesideProgram(kPluginFileNameWide) : pluginPath;
 }
 
+SeenBox seenBox;
+
+static BOOL CALLBACK InspectChild(HWND child, LPARAM)
+{
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof className);
+    LONG style = GetWindowLongW(child, GWL_STYLE);
+    if (lstrcmpiA(className, "Button") == 0 && (style & WS_VISIBLE))
+        seenBox.buttons.push_back(GetDlgCtrlID(child));
+    if (lstrcmpiA(className, "Static") == 0) {
+        if ((style & SS_TYPEMASK) == SS_ICON) {
+            HICON icon = (HICON)SendMessageW(child, STM_GETICON, 0, 0);
+            seenBox.exclamationIcon = icon != NULL && icon == LoadIconW(NULL, (LPCWSTR)IDI_EXCLAMATION);
+        } else {
+            char text[256] = {};
+            GetWindowTextA(child, text, sizeof text);
+            if (text[0] != '\0')
+                seenBox.text = text;
+        }
+    }
+    return TRUE;
+}
+
+// Sees the box as it is activated, reads it and presses OK.
+static LRESULT CALLBACK WatchForMessageBox(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        HWND box = (HWND)wParam;
+        char className[16] = {};
+        GetClassNameA(box, className, sizeof className);
+        if (strcmp(className, "#32770") == 0) {
+            seenBox.count++;
+            seenBox.owner = GetWindow(box, GW_OWNER);
+            char caption[256] = {};
+            GetWindowTextA(box, caption, sizeof caption);
+            seenBox.caption = caption;
+            wchar_t captionText[256] = {};
+            GetWindowTextW(box, captionText, 256);
+            seenBox.captionText = captionText;
+            EnumChildWindows(box, InspectChild, 0);
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
+        }
+    }
+    return CallNextHookEx(NULL, code, wParam, lParam);
+}
+
+int StartUpWatchingForTheBox()
+{
+    seenBox = SeenBox();
+    HHOOK hook = SetWindowsHookExW(WH_CBT, WatchForMessageBox, NULL, GetCurrentThreadId());
+    int result = HostStartPlugin();
+    UnhookWindowsHookEx(hook);
+    return result;
+}
+
+// A start-up for which the system refuses the next pen or brush (refusals
+// names which), as one out of resources would.
+static RefusedStartUpRecord StartUpRefused(int32_t *refusals)
+{
+    RefusedStartUpRecord record;
+    int32_t made = importWatch.gdiCreated;
+    std::string title = TitleBytes();
+    GraphSet graphs;
+    HostSaveProject(&graphs, NULL);
+    *refusals = 1;
+    record.result = StartUpWatchingForTheBox();
+    *refusals = 0;
+    record.box = seenBox;
+    record.pensAndBrushesMade = importWatch.gdiCreated - made;
+    record.pensAndBrushesLeft = LiveGdiObjectsOfPlugin();
+    record.menusLeft = LiveMenusOfPlugin();
+    record.windowsLeft = LiveWindowsOfPlugin();
+    record.titleKept = TitleBytes() == title;
+    GraphSet after;
+    HostSaveProject(&after, NULL);
+    record.graphsKept = memcmp(&after, &graphs, sizeof after) == 0;
+    return record;
+}
+
 void HostEnvironment::SetUp()
 {
     startUp.loaded = HostLoadPlugin(PluginPath().c_str());
@@ -39,6 +118,10 @@ void HostEnvironment::SetUp()
     // Every test can then tell what the plug-in made, freed and touched.
     ASSERT_TRUE(WatchImports(host.plugin));
     ASSERT_TRUE(HostCreateWindows(GetModuleHandleW(NULL)));
+    // A start-up that fails for want of a pen or a brush registers nothing,
+    // so the start-up after them still runs the plug-in.
+    startUp.withoutPen = StartUpRefused(&importWatch.refusePens);
+    startUp.withoutBrush = StartUpRefused(&importWatch.refuseBrushes);
     startUp.result = HostStartPlugin();
     char title[512] = {};
     GetWindowTextA(host.pluginWindow, title, sizeof title);
