@@ -56,6 +56,13 @@ std::string PluginPathNarrow()
     return path.substr(0, slash + 1) + kPluginFileName;
 }
 
+std::wstring Wide(const std::string &text)
+{
+    wchar_t buffer[MAX_PATH * 2];
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, buffer, MAX_PATH * 2);
+    return buffer;
+}
+
 }  // namespace storm
 
 using namespace storm;

@@ -19,13 +19,6 @@ namespace {
 WNDPROC editorProcedure;
 bool inPaint;
 
-std::wstring Wide(const std::string &text)
-{
-    wchar_t buffer[MAX_PATH * 2];
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, buffer, MAX_PATH * 2);
-    return buffer;
-}
-
 LRESULT CALLBACK CountingEditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_PAINT)

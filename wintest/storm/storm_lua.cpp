@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "lua_api.h"
+#include "lua_state_windows.h"
 #include "storm_options.h"
 
 namespace storm {
@@ -46,18 +46,12 @@ const char kReader[] =
 bool StartLua(std::string *error)
 {
     std::string path = programPath.substr(0, programPath.find_last_of("\\/") + 1) + "..\\fixtures\\lua51.dll";
-    HMODULE library = LoadLibraryA(path.c_str());
-    if (library == NULL) {
-        *error = "no Lua runtime at " + path;
+    LuaStateError failure;
+    luaState = OpenLuaState(Wide(path).c_str(), &lua, &failure);
+    if (luaState == NULL) {
+        *error = failure.text;
         return false;
     }
-    const char *missing = NULL;
-    if (!BindLuaApi(library, &lua, &missing)) {
-        *error = std::string("lua51.dll lacks ") + missing;
-        return false;
-    }
-    luaState = lua.luaL_newstate();
-    lua.luaL_openlibs(luaState);
     if (lua.luaL_loadstring(luaState, kReader) != 0) {
         *error = lua.lua_tolstring(luaState, -1, NULL);
         return false;

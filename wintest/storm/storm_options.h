@@ -36,6 +36,9 @@ double Now();
 // The plug-in file: --plugin, or the one beside the program.
 std::string PluginPathNarrow();
 
+// A path of the command line (the ANSI code page) for the wide functions.
+std::wstring Wide(const std::string &text);
+
 }  // namespace storm
 
 #endif
