@@ -14,6 +14,7 @@
 
 #include "graph.h"
 #include "host.h"
+#include "message_boxes.h"
 
 // Starts the plug-in once for the whole process: the editor's window class
 // stays registered, so a second start-up in one process fails by design.
@@ -21,18 +22,6 @@ class HostEnvironment : public testing::Environment {
 public:
     void SetUp() override;
 };
-
-// What a start-up failure showed, read from the message box itself.
-struct SeenBox {
-    int count;
-    HWND owner;
-    std::string caption;
-    std::wstring captionText;
-    std::string text;
-    std::vector<int> buttons;  // visible buttons' ids
-    bool exclamationIcon;
-};
-extern SeenBox seenBox;
 
 // Starts the plug-in, reading its failure message into seenBox and closing
 // it with OK, should one be shown.

@@ -1,9 +1,8 @@
 #include "storm_host.h"
 
-#include <string.h>
-
 #include "host.h"
 #include "import_watch.h"
+#include "message_boxes.h"
 #include "storm_options.h"
 
 namespace storm {
@@ -40,19 +39,6 @@ void Forwarded(UINT message, WPARAM wParam, LPARAM, int answer)
         counters.paintRequests++;
     else
         counters.otherOnes++;
-}
-
-// Presses OK on every message box the moment it is shown.
-LRESULT CALLBACK CloseMessageBoxes(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HCBT_ACTIVATE) {
-        HWND box = (HWND)wParam;
-        char className[16] = {};
-        GetClassNameA(box, className, sizeof className);
-        if (strcmp(className, "#32770") == 0)
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
-    }
-    return CallNextHookEx(NULL, code, wParam, lParam);
 }
 
 LRESULT CALLBACK CoverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -95,7 +81,7 @@ bool SetUpHost(std::string *error)
     host.forwardHook = Forwarded;
     // The pointer in a corner where no window of the storm ever lies.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-    SetWindowsHookExW(WH_CBT, CloseMessageBoxes, NULL, GetCurrentThreadId());
+    WatchMessageBoxes();  // the start-up failure's box, closed with OK
 
     WNDCLASSA coverClass = {};
     coverClass.lpfnWndProc = CoverProc;
