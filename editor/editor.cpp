@@ -2,9 +2,35 @@
 
 EditorState editorState = {NULL, NULL, NULL, NULL, 0, -1};
 
+static const COLORREF kInkColour = RGB(64, 64, 64);
+
 static Graph *CurrentGraph()
 {
     return &graphSet.graphs[editorState.currentGraph];
+}
+
+bool CreatePenAndBrush()
+{
+    DeletePenAndBrush();
+    editorState.pen = CreatePen(PS_SOLID, 1, kInkColour);
+    if (editorState.pen == NULL)
+        return false;
+    editorState.brush = CreateSolidBrush(kInkColour);
+    if (editorState.brush == NULL) {
+        DeletePenAndBrush();
+        return false;
+    }
+    return true;
+}
+
+void DeletePenAndBrush()
+{
+    if (editorState.pen != NULL)
+        DeleteObject(editorState.pen);
+    if (editorState.brush != NULL)
+        DeleteObject(editorState.brush);
+    editorState.pen = NULL;
+    editorState.brush = NULL;
 }
 
 bool CreateEditorWindow(HWND parent)

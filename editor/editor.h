@@ -31,6 +31,15 @@ enum {
 
 #define RIVO_EDITOR_CLASS "rivo grapheditor"
 
+// Makes the pen and the brush the editor draws with, first deleting those of
+// an earlier start-up, which nothing draws with any more. False when either
+// cannot be made; then neither is kept. They live until the process ends:
+// nothing but a later call or DeletePenAndBrush frees them.
+bool CreatePenAndBrush();
+
+// Deletes the pen and the brush, whichever exist, and clears both.
+void DeletePenAndBrush();
+
 // Registers the class (once per process: it is never unregistered), creates
 // the editor in parent and fits parent's client area around it.
 bool CreateEditorWindow(HWND parent);

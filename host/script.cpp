@@ -4,7 +4,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "lua_api.h"
+#include "lua_state_windows.h"
 #include "replace_file.h"
 
 ScriptResult scriptResult;
@@ -12,27 +12,21 @@ ScriptResult scriptResult;
 // The Lua functions the engine calls, taken from the lua51.dll it was given;
 // nothing is linked.
 static LuaApi lua;
-static HMODULE luaLibrary;
+static bool luaBound;
 
 // The one state; the compiled script stays at stack index 1 between runs.
 static lua_State *state;
 
 bool ScriptBindRuntime(const wchar_t *path)
 {
-    luaLibrary = LoadLibraryW(path);
-    if (luaLibrary == NULL)
-        return false;
-    if (!BindLuaApi(luaLibrary, &lua, NULL)) {
-        FreeLibrary(luaLibrary);
-        luaLibrary = NULL;
-        return false;
-    }
-    return true;
+    static LuaStateError error;
+    luaBound = LoadLuaRuntime(path, &lua, &error);
+    return luaBound;
 }
 
 bool ScriptRuntimeBound()
 {
-    return luaLibrary != NULL;
+    return luaBound;
 }
 
 static char runtimeName[64];
@@ -94,12 +88,12 @@ bool ScriptLoad(const wchar_t *scriptPath, const wchar_t *pluginPath)
     }
     if (state != NULL)
         lua.lua_close(state);
-    state = lua.luaL_newstate();
+    static LuaStateError error;
+    state = NewLuaState(lua, &error);
     if (state == NULL) {
-        SetError("%s", "Lua could not make a state");
+        SetError("%s", error.text);
         return false;
     }
-    lua.luaL_openlibs(state);
     NameRuntime();
 
     // A cpath entry without "?" is the file itself.

@@ -4,8 +4,6 @@
 #include "graph.h"
 #include "texts.h"
 
-static const COLORREF kInkColour = RGB(64, 64, 64);
-
 // Writable like every host record, but the plug-in never writes it: the host
 // fills the window and instance fields of its own copy.
 static FilterTable filterTable = {
@@ -45,12 +43,7 @@ static void ShowStartUpFailure(HWND pluginWindow)
 // plug-in window stay.
 static int FailStartUp()
 {
-    if (editorState.pen != NULL)
-        DeleteObject(editorState.pen);
-    if (editorState.brush != NULL)
-        DeleteObject(editorState.brush);
-    editorState.pen = NULL;
-    editorState.brush = NULL;
+    DeletePenAndBrush();
     ShowStartUpFailure(editorState.pluginWindow);
     return 0;
 }
@@ -75,24 +68,13 @@ extern "C" int FilterInit(FilterTable *filter)
         return 0;
     }
     editorState.pluginWindow = filter->window;
-    // A start-up after a shut-down finds the pen and brush of the first,
-    // which nothing draws with any more.
-    if (editorState.pen != NULL)
-        DeleteObject(editorState.pen);
-    if (editorState.brush != NULL)
-        DeleteObject(editorState.brush);
-    editorState.brush = NULL;
-    editorState.pen = CreatePen(PS_SOLID, 1, kInkColour);
-    if (editorState.pen == NULL)
-        return FailStartUp();
-    editorState.brush = CreateSolidBrush(kInkColour);
-    if (editorState.brush == NULL)
+    if (!CreatePenAndBrush())
         return FailStartUp();
 
     // The menu goes on first so that fitting the window around the editor
     // accounts for the menu bar. Without a menu the editor still works.
     if (attachedMenu == NULL || GetMenu(editorState.pluginWindow) != attachedMenu) {
-        attachedMenu = LoadMenuA(filter->instance, MAKEINTRESOURCEA(kMenuResource));
+        attachedMenu = LoadMenuA(filter->instance, MAKEINTRESOURCEA(IDR_HELP_MENU));
         SetMenu(editorState.pluginWindow, attachedMenu);
     }
     if (!CreateEditorWindow(editorState.pluginWindow))
@@ -178,13 +160,13 @@ extern "C" int FilterWndProc(HWND, UINT message, WPARAM wParam, LPARAM, void *, 
         return 0;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case kCommandPreviousGraph:
+        case IDM_PREVIOUS_GRAPH:
             ShowPreviousGraph();
             return 0;
-        case kCommandNextGraph:
+        case IDM_NEXT_GRAPH:
             ShowNextGraph();
             return 0;
-        case kCommandResetGraph:
+        case IDM_RESET_GRAPH:
             ResetCurrentGraph();
             return 1;
         case kRedrawCommand:

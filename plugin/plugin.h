@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "plugin_menu.h"
+
 struct FilterTable;
 
 // Host callbacks: the plain C calling convention, results 1 or 0.
@@ -67,12 +69,6 @@ static_assert(offsetof(FilterTable, unused124) == FilterTableOffset(124), "last 
 
 enum {
     kFilterFlags = 0x0004C004,  // the host's bits 0x4, 0x4000, 0x8000, 0x40000
-    kMenuResource = 101,
-    kCommandMovePoint = 40005,    // help text only
-    kCommandAddDelete = 40004,    // help text only
-    kCommandPreviousGraph = 40007,
-    kCommandNextGraph = 40008,
-    kCommandResetGraph = 40009,
     kFormatBufferSize = 256
 };
 

@@ -14,71 +14,6 @@ std::string Bytes(const char *text, size_t size)
     return std::string(text, size);
 }
 
-// What the start-up failure showed, read from the message box itself.
-struct SeenBox {
-    int count;
-    HWND owner;
-    std::string caption;
-    std::wstring captionText;
-    std::string text;
-    std::vector<int> buttons;  // visible buttons' ids
-    bool exclamationIcon;
-};
-SeenBox seen;
-
-BOOL CALLBACK InspectChild(HWND child, LPARAM)
-{
-    char className[32] = {};
-    GetClassNameA(child, className, sizeof className);
-    LONG style = GetWindowLongW(child, GWL_STYLE);
-    if (lstrcmpiA(className, "Button") == 0 && (style & WS_VISIBLE))
-        seen.buttons.push_back(GetDlgCtrlID(child));
-    if (lstrcmpiA(className, "Static") == 0) {
-        if ((style & SS_TYPEMASK) == SS_ICON) {
-            HICON icon = (HICON)SendMessageW(child, STM_GETICON, 0, 0);
-            seen.exclamationIcon = icon != NULL && icon == LoadIconW(NULL, (LPCWSTR)IDI_EXCLAMATION);
-        } else {
-            char text[256] = {};
-            GetWindowTextA(child, text, sizeof text);
-            if (text[0] != '\0')
-                seen.text = text;
-        }
-    }
-    return TRUE;
-}
-
-// Sees the box as it is activated, reads it and presses OK.
-LRESULT CALLBACK WatchForMessageBox(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HCBT_ACTIVATE) {
-        HWND box = (HWND)wParam;
-        char className[16] = {};
-        GetClassNameA(box, className, sizeof className);
-        if (strcmp(className, "#32770") == 0) {
-            seen.count++;
-            seen.owner = GetWindow(box, GW_OWNER);
-            char caption[256] = {};
-            GetWindowTextA(box, caption, sizeof caption);
-            seen.caption = caption;
-            wchar_t captionText[256] = {};
-            GetWindowTextW(box, captionText, 256);
-            seen.captionText = captionText;
-            EnumChildWindows(box, InspectChild, 0);
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK));
-        }
-    }
-    return CallNextHookEx(NULL, code, wParam, lParam);
-}
-
-int StartUpWatchingForTheBox()
-{
-    seen = SeenBox();
-    HHOOK hook = SetWindowsHookExW(WH_CBT, WatchForMessageBox, NULL, GetCurrentThreadId());
-    int result = HostStartPlugin();
-    UnhookWindowsHookEx(hook);
-    return result;
-}
-
 class StartUpAgainTest : public testing::Test {
 public:
     void TestBody() override
@@ -93,14 +28,14 @@ public:
 
         EXPECT_EQ(StartUpWatchingForTheBox(), 0);
 
-        EXPECT_EQ(seen.count, 1);
-        EXPECT_EQ(seen.owner, host.mainWindow);  // the plug-in window's owner
-        EXPECT_EQ(seen.caption, Bytes(kCp932_INFORMATION, sizeof kCp932_INFORMATION));
-        EXPECT_EQ(seen.captionText, L"Rivoグラフエディタ 0.01");
-        EXPECT_EQ(seen.text, Bytes(kCp932_INIT_FAILED, sizeof kCp932_INIT_FAILED));
+        EXPECT_EQ(seenBox.count, 1);
+        EXPECT_EQ(seenBox.owner, host.mainWindow);  // the plug-in window's owner
+        EXPECT_EQ(seenBox.caption, Bytes(kCp932_INFORMATION, sizeof kCp932_INFORMATION));
+        EXPECT_EQ(seenBox.captionText, L"Rivoグラフエディタ 0.01");
+        EXPECT_EQ(seenBox.text, Bytes(kCp932_INIT_FAILED, sizeof kCp932_INIT_FAILED));
         // MB_OK | MB_ICONEXCLAMATION: one OK button and the exclamation icon.
-        EXPECT_EQ(seen.buttons, std::vector<int>{IDOK});
-        EXPECT_TRUE(seen.exclamationIcon);
+        EXPECT_EQ(seenBox.buttons, std::vector<int>{IDOK});
+        EXPECT_TRUE(seenBox.exclamationIcon);
 
         // The failure touched no graph, no title and not the running editor.
         GraphSet after = SaveBlock();
@@ -177,8 +112,8 @@ public:
         // second time.
         EXPECT_EQ(LiveGdiObjectsOfPlugin(), 2);
         EXPECT_EQ(StartUpWatchingForTheBox(), 0);
-        EXPECT_EQ(seen.count, 1);
-        EXPECT_EQ(seen.owner, host.mainWindow);
+        EXPECT_EQ(seenBox.count, 1);
+        EXPECT_EQ(seenBox.owner, host.mainWindow);
         EXPECT_EQ(EditorWindow(), (HWND)NULL);
         EXPECT_EQ(LiveGdiObjectsOfPlugin(), 0);
         EXPECT_EQ(LiveMenusOfPlugin(), 1);

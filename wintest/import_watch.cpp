@@ -64,6 +64,10 @@ void Check(const char *call, HWND window, bool mustBeOwn)
 
 HPEN WINAPI WatchCreatePen(int style, int width, COLORREF colour)
 {
+    if (importWatch.refusePens > 0) {
+        importWatch.refusePens--;
+        return NULL;
+    }
     HPEN pen = realCreatePen.function(style, width, colour);
     if (pen != NULL) {
         importWatch.gdiCreated++;
@@ -74,6 +78,10 @@ HPEN WINAPI WatchCreatePen(int style, int width, COLORREF colour)
 
 HBRUSH WINAPI WatchCreateSolidBrush(COLORREF colour)
 {
+    if (importWatch.refuseBrushes > 0) {
+        importWatch.refuseBrushes--;
+        return NULL;
+    }
     HBRUSH brush = realCreateSolidBrush.function(colour);
     if (brush != NULL) {
         importWatch.gdiCreated++;

@@ -20,6 +20,10 @@ struct ImportWatch {
     int32_t windowCalls;     // calls that act on a window, of the ones below
     int32_t strayCalls;      // of them, those on a window it may not touch
     char lastStray[160];     // what the latest stray call was
+    // Set by a test: the next this many CreatePen or CreateSolidBrush calls
+    // fail, as on a system out of resources.
+    int32_t refusePens;
+    int32_t refuseBrushes;
 };
 
 extern ImportWatch importWatch;

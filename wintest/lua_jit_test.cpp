@@ -106,7 +106,7 @@ void TheJitModulesGetvalueGivesGetvaluesNumbersWhileTheUserEdits()
             break;
         case 3:  // the shown graph reset from the menu
             edited = CurrentGraphNumber() - 1;
-            SendCommand(kCommandResetGraph);
+            SendCommand(IDM_RESET_GRAPH);
             break;
         default:  // the shown graph replaced by a load
             edited = CurrentGraphNumber() - 1;

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "lua_api.h"
+#include "lua_state_windows.h"
 
 int main(int argc, char **argv)
 {
@@ -24,23 +24,17 @@ int main(int argc, char **argv)
     }
     const char *runtime = argv[1];
     const char *script = argv[2];
-    HMODULE library = LoadLibraryA(runtime);
-    if (library == NULL) {
-        fprintf(stderr, "rivo_lua_run: cannot load %s (error %lu)\n", runtime, GetLastError());
-        return 1;
-    }
+    // The command line comes in the ANSI code page; the loader takes the
+    // runtime's path widened from it, as LoadLibraryA would.
+    wchar_t runtimePath[MAX_PATH * 2];
+    MultiByteToWideChar(CP_ACP, 0, runtime, -1, runtimePath, MAX_PATH * 2);
     LuaApi lua;
-    const char *missing = NULL;
-    if (!BindLuaApi(library, &lua, &missing)) {
-        fprintf(stderr, "rivo_lua_run: %s lacks %s\n", runtime, missing);
-        return 1;
-    }
-    lua_State *L = lua.luaL_newstate();
+    LuaStateError error;
+    lua_State *L = OpenLuaState(runtimePath, &lua, &error);
     if (L == NULL) {
-        fprintf(stderr, "rivo_lua_run: %s made no Lua state\n", runtime);
+        fprintf(stderr, "rivo_lua_run: %s\n", error.text);
         return 1;
     }
-    lua.luaL_openlibs(L);
     if (lua.luaL_loadfile(L, script) != 0) {
         fprintf(stderr, "rivo_lua_run: %s\n", lua.lua_tolstring(L, -1, NULL));
         return 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lua_state_windows.h"
 #include "support.h"
 
 namespace {
@@ -57,13 +58,9 @@ bool IsLuaJitRuntime(HMODULE runtime)
 
 bool LoadLuaApiFrom(const std::wstring &path, LuaApi *lua)
 {
-    HMODULE library = LoadLibraryW(path.c_str());
-    EXPECT_NE(library, nullptr) << "cannot load the Lua runtime " << Narrow(path);
-    if (library == NULL)
-        return false;
-    const char *missing = NULL;
-    bool bound = BindLuaApi(library, lua, &missing);
-    EXPECT_TRUE(bound) << Narrow(path) << " lacks " << (missing != NULL ? missing : "");
+    LuaStateError error;
+    bool bound = LoadLuaRuntime(path.c_str(), lua, &error);
+    EXPECT_TRUE(bound) << error.text;
     return bound;
 }
 
@@ -121,9 +118,9 @@ double RunWith(const LuaApi &lua, lua_State *L, const char *chunk, const std::st
 
 lua_State *NewState(const LuaApi &lua)
 {
-    lua_State *L = lua.luaL_newstate();
-    if (L != NULL)
-        lua.luaL_openlibs(L);
+    LuaStateError error;
+    lua_State *L = NewLuaState(lua, &error);
+    EXPECT_NE(L, nullptr) << error.text;
     return L;
 }
 

@@ -49,7 +49,8 @@ std::string PluginPathForLua();
 std::string Narrow(const std::wstring &text);
 std::wstring FolderOf(const std::wstring &path);
 
-// A new state with the standard libraries; null on failure.
+// A new state with the standard libraries; null, with a test failure naming
+// why, when the runtime makes none.
 lua_State *NewState(const LuaApi &lua);
 
 // A new state with the standard libraries in which the plug-in file was

@@ -112,6 +112,36 @@ TEST(StartUp, SucceedsAndTitlesTheWindowWithGraphOne)
     EXPECT_EQ(startUp.title, TitleOfGraph(1));
 }
 
+TEST(StartUp, FailsWithItsMessageBeforeAnythingElseWhereThePenOrTheBrushCannotBeMade)
+{
+    struct Case {
+        const char *name;
+        const RefusedStartUpRecord &record;
+        int32_t made;  // the pen comes first, then the brush
+    };
+    const Case cases[] = {
+        {"no pen", startUp.withoutPen, 0},
+        {"no brush: the pen made and deleted again", startUp.withoutBrush, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.record.result, 0);
+        EXPECT_EQ(c.record.box.count, 1);
+        EXPECT_EQ(c.record.box.owner, host.mainWindow);  // the plug-in window's owner
+        EXPECT_EQ(c.record.box.text, CP932(INIT_FAILED));
+        EXPECT_EQ(c.record.pensAndBrushesMade, c.made);
+        EXPECT_EQ(c.record.pensAndBrushesLeft, 0);
+        // Before the menu and the editor: neither is made, and the title and
+        // the graphs stay as they were.
+        EXPECT_EQ(c.record.menusLeft, 0);
+        EXPECT_EQ(c.record.windowsLeft, 0);
+        EXPECT_TRUE(c.record.titleKept);
+        EXPECT_TRUE(c.record.graphsKept);
+    }
+    // Nothing registered either: the start-up after them ran the plug-in.
+    EXPECT_EQ(startUp.result, 1);
+}
+
 TEST(StartUp, LeavesEveryGraphTheDiagonal)
 {
     ASSERT_EQ(startUp.result, 1);

@@ -5,6 +5,7 @@
 
 #include "graph_reference.h"
 #include "import_watch.h"
+#include "message_boxes.h"
 #include "plugin_file.h"
 #include "title.h"
 
@@ -31,6 +32,39 @@ std::wstring PluginPath()
     return pluginPath.empty() ? PathBesideProgram(kPluginFileNameWide) : pluginPath;
 }
 
+int StartUpWatchingForTheBox()
+{
+    seenBox = SeenBox();
+    HHOOK hook = WatchMessageBoxes();
+    int result = HostStartPlugin();
+    UnhookWindowsHookEx(hook);
+    return result;
+}
+
+// A start-up for which the system refuses the next pen or brush (refusals
+// names which), as one out of resources would.
+static RefusedStartUpRecord StartUpRefused(int32_t *refusals)
+{
+    RefusedStartUpRecord record;
+    int32_t made = importWatch.gdiCreated;
+    std::string title = TitleBytes();
+    GraphSet graphs;
+    HostSaveProject(&graphs, NULL);
+    *refusals = 1;
+    record.result = StartUpWatchingForTheBox();
+    *refusals = 0;
+    record.box = seenBox;
+    record.pensAndBrushesMade = importWatch.gdiCreated - made;
+    record.pensAndBrushesLeft = LiveGdiObjectsOfPlugin();
+    record.menusLeft = LiveMenusOfPlugin();
+    record.windowsLeft = LiveWindowsOfPlugin();
+    record.titleKept = TitleBytes() == title;
+    GraphSet after;
+    HostSaveProject(&after, NULL);
+    record.graphsKept = memcmp(&after, &graphs, sizeof after) == 0;
+    return record;
+}
+
 void HostEnvironment::SetUp()
 {
     startUp.loaded = HostLoadPlugin(PluginPath().c_str());
@@ -39,6 +73,10 @@ void HostEnvironment::SetUp()
     // Every test can then tell what the plug-in made, freed and touched.
     ASSERT_TRUE(WatchImports(host.plugin));
     ASSERT_TRUE(HostCreateWindows(GetModuleHandleW(NULL)));
+    // A start-up that fails for want of a pen or a brush registers nothing,
+    // so the start-up after them still runs the plug-in.
+    startUp.withoutPen = StartUpRefused(&importWatch.refusePens);
+    startUp.withoutBrush = StartUpRefused(&importWatch.refuseBrushes);
     startUp.result = HostStartPlugin();
     char title[512] = {};
     GetWindowTextA(host.pluginWindow, title, sizeof title);

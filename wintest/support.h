@@ -14,12 +14,29 @@
 
 #include "graph.h"
 #include "host.h"
+#include "message_boxes.h"
 
 // Starts the plug-in once for the whole process: the editor's window class
 // stays registered, so a second start-up in one process fails by design.
 class HostEnvironment : public testing::Environment {
 public:
     void SetUp() override;
+};
+
+// Starts the plug-in, reading its failure message into seenBox and closing
+// it with OK, should one be shown.
+int StartUpWatchingForTheBox();
+
+// A start-up for which the system had no pen or no brush, and what it left.
+struct RefusedStartUpRecord {
+    int result;                  // FilterInit's answer
+    SeenBox box;
+    int32_t pensAndBrushesMade;  // during the start-up
+    int32_t pensAndBrushesLeft;  // of the plug-in's, alive after it
+    int32_t menusLeft;
+    int32_t windowsLeft;
+    bool titleKept;
+    bool graphsKept;
 };
 
 // What start-up left behind, recorded before any test ran.
@@ -30,6 +47,9 @@ struct StartUpRecord {
     GraphSet block;       // the project block saved right after start-up
     int32_t savedSize;    // the size query's answer right after start-up
     std::string title;    // the plug-in window's title bytes after start-up
+    // Before it, a start-up without a pen and one without a brush.
+    RefusedStartUpRecord withoutPen;
+    RefusedStartUpRecord withoutBrush;
 };
 extern StartUpRecord startUp;
 
