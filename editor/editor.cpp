@@ -4,7 +4,7 @@ EditorState editorState = {NULL, NULL, NULL, NULL, 0, -1};
 
 static Graph *CurrentGraph()
 {
-    return &graphSet.graphs[editorState.currentGraph];
+    return GraphToEdit(editorState.currentGraph);
 }
 
 bool CreateEditorWindow(HWND parent)

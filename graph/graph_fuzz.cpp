@@ -14,6 +14,7 @@
 
 #include "graph.h"
 #include "graph_reference.h"
+#include "value_tables.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!in.Take(&flags, 1) || !in.Take(&loadSize, 4))
         return 0;
 
-    memset(&graphSet, 0, sizeof graphSet);
-    MarkAllGraphsChanged();
+    static const GraphSet kZeroSet = {};
+    StoreGraphSet(&kZeroSet);
     if (flags & 1)
         ResetAllGraphs();
 
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } __attribute__((packed)) op;
     while (in.Take(&op, sizeof op)) {
         int32_t g = op.graph % kGraphCount;
-        Graph *graph = &graphSet.graphs[g];
+        Graph *graph = GraphToEdit(g);
         Graph old = *graph;
         bool valid = IsCurve(graph);
         // Direct writes can leave a usable count over points that are no
@@ -155,14 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 8:  // a load of the input's block with any size
             Check(ProjectLoad(NULL, NULL, block, op.a) == 1);
             break;
-        case 9:  // a test writing the graph directly, as it likes
-            graph->points[(uint16_t)op.b % kMaxPoints] = {(int16_t)op.a, op.c};
-            graph->count = op.a >> 16;
-            MarkGraphChanged(graph);
+        case 9: {  // a test storing a graph of its own, as it likes
+            Graph stored = *graph;
+            stored.points[(uint16_t)op.b % kMaxPoints] = {(int16_t)op.a, op.c};
+            stored.count = op.a >> 16;
+            StoreGraph(g, &stored);
             break;
+        }
         case 10:  // a process where the plug-in never started
-            memset(&graphSet, 0, sizeof graphSet);
-            MarkAllGraphsChanged();
+            StoreGraphSet(&kZeroSet);
             break;
         default:
             CheckGraphReads(g, 0, 1);

@@ -21,17 +21,20 @@ extern "C" int ProjectLoad(void *, void *, void *data, int32_t size)
         return 1;
     if (size > kProjectBlockSize)  // never write past the set
         size = kProjectBlockSize;
-    memcpy(&graphSet, data, (size_t)size);
 
-    // Nothing in the block vouches for its contents: a record the copy
-    // touched that is no curve of ours becomes the default line, so the
+    // Record by record: each one the copy touches takes the bytes it covers
+    // over what it held. Nothing in the block vouches for its contents: a
+    // record that is then no curve of ours becomes the default line, so the
     // editor and scripts only ever see valid graphs. Untouched records keep
     // what they had.
-    int32_t touched = (size + (int32_t)sizeof(Graph) - 1) / (int32_t)sizeof(Graph);
-    for (int32_t g = 0; g < touched; g++) {
-        if (!IsValidGraph(&graphSet.graphs[g]))
-            ResetGraph(&graphSet.graphs[g]);
-        MarkGraphChanged(&graphSet.graphs[g]);
+    const unsigned char *bytes = (const unsigned char *)data;
+    for (int32_t g = 0; g * (int32_t)sizeof(Graph) < size; g++) {
+        int32_t start = g * (int32_t)sizeof(Graph), covered = size - start;
+        Graph record = graphSet.graphs[g];
+        memcpy(&record, bytes + start, covered < (int32_t)sizeof record ? (size_t)covered : sizeof record);
+        if (!IsValidGraph(&record))
+            ResetGraph(&record);
+        StoreGraph(g, &record);
     }
     return 1;
 }
