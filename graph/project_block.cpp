@@ -29,9 +29,14 @@ extern "C" int ProjectLoad(void *, void *, void *data, int32_t size)
     // what they had.
     const unsigned char *bytes = (const unsigned char *)data;
     for (int32_t g = 0; g * (int32_t)sizeof(Graph) < size; g++) {
-        int32_t start = g * (int32_t)sizeof(Graph), covered = size - start;
-        Graph record = graphSet.graphs[g];
-        memcpy(&record, bytes + start, covered < (int32_t)sizeof record ? (size_t)covered : sizeof record);
+        int32_t start = g * (int32_t)sizeof(Graph);
+        size_t covered = (size_t)(size - start);
+        Graph record;
+        if (covered < sizeof record)
+            record = graphSet.graphs[g];  // the part the copy does not reach stays
+        else
+            covered = sizeof record;
+        memcpy(&record, bytes + start, covered);
         if (!IsValidGraph(&record))
             ResetGraph(&record);
         StoreGraph(g, &record);
