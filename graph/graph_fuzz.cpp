@@ -67,6 +67,16 @@ void ExpectCurve(int32_t g, const reference::Curve &curve)
     reference::StoreCurve(curve, &expected.graphs[g]);
 }
 
+// A reset as the rules have it: the diagonal in the first two slots, the
+// rest as they were.
+void ExpectReset(int32_t g)
+{
+    reference::Curve curve = ExpectedCurve(g);
+    reference::Reset(&curve);
+    ExpectCurve(g, curve);
+    mustBeCurve[g] = true;
+}
+
 // A load as the rules have it: the first size bytes of the block over the
 // set's image (at most a whole block) and nothing after them; each record it
 // touched is then a curve, the loaded bytes' own where they make one, else
@@ -171,12 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memset(mustBeCurve, 0, sizeof mustBeCurve);
     if (flags & 1) {
         ResetAllGraphs();
-        for (int32_t g = 0; g < kGraphCount; g++) {
-            reference::Curve curve = ExpectedCurve(g);
-            reference::Reset(&curve);
-            ExpectCurve(g, curve);
-            mustBeCurve[g] = true;
-        }
+        for (int32_t g = 0; g < kGraphCount; g++)
+            ExpectReset(g);
     }
     CheckSet();
 
@@ -269,18 +275,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 6:
             ResetGraph(graph);
-            reference::Reset(&curve);
-            ExpectCurve(g, curve);
-            mustBeCurve[g] = true;
+            ExpectReset(g);
             break;
         case 7:  // start-up
             ResetAllGraphs();
-            for (int32_t other = 0; other < kGraphCount; other++) {
-                reference::Curve reset = ExpectedCurve(other);
-                reference::Reset(&reset);
-                ExpectCurve(other, reset);
-                mustBeCurve[other] = true;
-            }
+            for (int32_t other = 0; other < kGraphCount; other++)
+                ExpectReset(other);
             break;
         case 8:  // a load of the input's block with any size
             Check(ProjectLoad(NULL, NULL, block, op.a) == 1, "a load answers 1");
