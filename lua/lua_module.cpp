@@ -180,11 +180,11 @@ static void PushJitGetvalue(lua_State *L, int slot)
     if (luajit &&
         lua.luaL_loadbuffer(L, kJitModuleSource, sizeof kJitModuleSource - 1, "=rivo_grapheditor.jit") == 0) {
         lua.lua_pushcclosure(L, kGetvalues[slot], 0);
+        lua.lua_pushlightuserdata(L, &graphValueTables);
+        lua.lua_pushlightuserdata(L, valueScale);
+        lua.lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
         lua.lua_pushlightuserdata(L, &graphChanges);
         lua.lua_pushstring(L, GRAPH_CHANGES_FIELDS_TEXT);
-        lua.lua_pushlightuserdata(L, &graphValueTables);
-        lua.lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
-        lua.lua_pushlightuserdata(L, valueScale);
         lua.lua_pushnumber(L, kGraphCount);
         lua.lua_pushnumber(L, kGraphWidth);
         lua.lua_pushnumber(L, kInt32End);  // beyond it lua_tointeger's width matters

@@ -3,12 +3,12 @@
 -- loop LuaJIT compiles never leaves compiled code while a graph's table is
 -- current. Built into the plug-in; luaopen_rivo_grapheditor_jit runs it with
 --   getvalue  the C function, for everything the reads below do not cover
---   changes   the address of the graphs' change counts
---   changeFields  their fields as C declares them
 --   tables    the address of the value tables, each current while the count
 --             it was built from is its graph's change count
---   tableFields   their fields as C declares them
 --   scale     the address of value / 255 for every value 0..255
+--   fields    the tables' fields as C declares them
+--   changes   the address of the graphs' change counts
+--   changeFields  their fields as C declares them
 --   graphs    the number of graphs (64)
 --   width     the number of columns (512), at x 0..width - 1
 --   wide      2^31: an index of that magnitude or more is converted by the
@@ -17,7 +17,7 @@
 -- only where the global jit is LuaJIT's table; without the FFI it returns
 -- the C function itself. Nothing global is written, and every type is
 -- anonymous.
-local getvalue, changes, changeFields, tables, tableFields, scale, graphs, width, wide = ...
+local getvalue, tables, scale, fields, changes, changeFields, graphs, width, wide = ...
 
 local found, ffi = pcall(require, "ffi")
 if not found or type(ffi) ~= "table" then
@@ -25,7 +25,8 @@ if not found or type(ffi) ~= "table" then
 end
 local last = width - 1
 
-local values = ffi.cast(ffi.typeof("const struct { " .. tableFields .. " } *"), tables)
+local layout = ffi.typeof("const struct { " .. fields .. " } *")
+local values = ffi.cast(layout, tables)
 local columns, beyond = values.columns, values.beyond
 -- Read as int32_t, two counts compare without a conversion to a double.
 local builtFrom = ffi.cast("const int32_t *", values.builtFrom)
