@@ -24,21 +24,13 @@ static void CountChange(const Graph *graph)
         __atomic_fetch_add(&graphChanges.count[offset / sizeof(Graph)], 1, __ATOMIC_RELEASE);
 }
 
-Graph *GraphToEdit(int32_t index)
+void StoreGraphSetBytes(int32_t offset, const void *bytes, int32_t size)
 {
-    return &set.graphs[index];
-}
-
-void StoreGraph(int32_t index, const Graph *graph)
-{
-    memmove(&set.graphs[index], graph, sizeof(Graph));  // graph may be that very record
-    CountChange(&set.graphs[index]);
-}
-
-void StoreGraphSet(const GraphSet *graphs)
-{
-    for (int32_t g = 0; g < kGraphCount; g++)
-        StoreGraph(g, &graphs->graphs[g]);
+    if (size <= 0)
+        return;
+    memmove((unsigned char *)&set + offset, bytes, (size_t)size);  // the bytes may be the set's own
+    for (int32_t g = offset / (int32_t)sizeof(Graph); g * (int32_t)sizeof(Graph) < offset + size; g++)
+        __atomic_fetch_add(&graphChanges.count[g], 1, __ATOMIC_RELEASE);
 }
 
 static const Graph kDefaultGraph = {{{0, kMaxY}, {kMaxX, 0}}, 2};

@@ -77,14 +77,29 @@ static inline uint32_t GraphChangeCount(size_t index)
 
 // The graph of the set with that index (0..63), for the editing operations
 // below, which count their own writes. Anything else writes through
-// StoreGraph.
-Graph *GraphToEdit(int32_t index);
+// StoreGraphSetBytes. (The set itself is no const object: only the view of it
+// here is.)
+static inline Graph *GraphToEdit(int32_t index)
+{
+    return const_cast<Graph *>(&graphSet.graphs[index]);
+}
 
-// Writes that are no edit, as tests and benchmarks make them: the graph, or
-// the whole set, replaced byte for byte with whatever it holds (nothing is
-// checked or repaired), counted like every other write.
-void StoreGraph(int32_t index, const Graph *graph);
-void StoreGraphSet(const GraphSet *set);
+// Writes that are no edit: bytes offset..offset + size - 1 of the set's image
+// (the project block's layout; within 0..8447) replaced with whatever they
+// hold, nothing checked or repaired, and the count of every graph they reach
+// raised. ProjectLoad writes through it, and so do tests and benchmarks that
+// put a graph or a whole set of their own in place.
+void StoreGraphSetBytes(int32_t offset, const void *bytes, int32_t size);
+
+static inline void StoreGraph(int32_t index, const Graph *graph)
+{
+    StoreGraphSetBytes(index * (int32_t)sizeof(Graph), graph, (int32_t)sizeof(Graph));
+}
+
+static inline void StoreGraphSet(const GraphSet *graphs)
+{
+    StoreGraphSetBytes(0, graphs, (int32_t)sizeof(GraphSet));
+}
 
 // Whether a graph is a curve this model can edit and draw: 2..32 points,
 // first at x 0, last at x 511, x strictly increasing, y within 0..255.
