@@ -6,7 +6,7 @@ static const COLORREF kInkColour = RGB(64, 64, 64);
 
 static Graph *CurrentGraph()
 {
-    return &graphSet.graphs[editorState.currentGraph];
+    return GraphToEdit(editorState.currentGraph);
 }
 
 bool CreatePenAndBrush()

@@ -1,6 +1,37 @@
+#include <string.h>
+
 #include "graph.h"
 
-GraphSet graphSet;  // zero-initialised: every count is 0 until start-up
+static GraphSet set;  // zero-initialised: every count is 0 until start-up
+const GraphSet &graphSet = set;
+
+// 1 for every graph: the zeroing of the set at load is its first write.
+static constexpr GraphChanges FirstChanges()
+{
+    GraphChanges changes = {};
+    for (uint32_t &count : changes.count)
+        count = 1;
+    return changes;
+}
+GraphChanges graphChanges = FirstChanges();
+
+// After writing a graph of the set; a graph of the caller's own is no
+// business of the set's readers.
+static void CountChange(const Graph *graph)
+{
+    uintptr_t offset = (uintptr_t)graph - (uintptr_t)set.graphs;
+    if (offset < sizeof set.graphs)
+        __atomic_fetch_add(&graphChanges.count[offset / sizeof(Graph)], 1, __ATOMIC_RELEASE);
+}
+
+void StoreGraphSetBytes(int32_t offset, const void *bytes, int32_t size)
+{
+    if (size <= 0)
+        return;
+    memmove((unsigned char *)&set + offset, bytes, (size_t)size);  // the bytes may be the set's own
+    for (int32_t g = offset / (int32_t)sizeof(Graph); g * (int32_t)sizeof(Graph) < offset + size; g++)
+        __atomic_fetch_add(&graphChanges.count[g], 1, __ATOMIC_RELEASE);
+}
 
 static const Graph kDefaultGraph = {{{0, kMaxY}, {kMaxX, 0}}, 2};
 
@@ -42,13 +73,13 @@ void ResetGraph(Graph *graph)
     graph->points[0] = kDefaultGraph.points[0];
     graph->points[1] = kDefaultGraph.points[1];
     graph->count = 2;
-    MarkGraphChanged(graph);
+    CountChange(graph);
 }
 
 void ResetAllGraphs()
 {
     for (int32_t i = 0; i < kGraphCount; i++)
-        ResetGraph(&graphSet.graphs[i]);
+        ResetGraph(&set.graphs[i]);
 }
 
 int32_t EvaluateGraph(int32_t position, const Graph *graph)
@@ -132,7 +163,7 @@ bool InsertPoint(Graph *graph, int32_t x, int32_t y)
     p[slot].x = (int16_t)candidate;
     p[slot].y = (int16_t)ClampInt(y, 0, kMaxY);
     graph->count = n + 1;
-    MarkGraphChanged(graph);
+    CountChange(graph);
     return true;
 }
 
@@ -147,7 +178,7 @@ bool DeletePoint(Graph *graph, int32_t index)
     for (int32_t i = index; i < n - 1; i++)
         graph->points[i] = graph->points[i + 1];
     graph->count = n - 1;
-    MarkGraphChanged(graph);
+    CountChange(graph);
     return true;
 }
 
@@ -173,5 +204,5 @@ void MovePoint(Graph *graph, int32_t index, int32_t x, int32_t y)
     }
     p[index].x = (int16_t)x;
     p[index].y = (int16_t)y;
-    MarkGraphChanged(graph);
+    CountChange(graph);
 }

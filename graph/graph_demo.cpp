@@ -7,7 +7,7 @@
 int main()
 {
     ResetAllGraphs();
-    Graph *graph = &graphSet.graphs[0];
+    Graph *graph = GraphToEdit(0);
     InsertPoint(graph, 128, 200);
     InsertPoint(graph, 384, 40);
     MovePoint(graph, HitTestPoint(graph, 128, 200), 160, 230);

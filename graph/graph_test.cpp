@@ -414,4 +414,67 @@ TEST(PointEditing, RandomClicksAndDragsKeepTheInvariantsAndMatchTheReference)
     }
 }
 
+// --- change counts -----------------------------------------------------
+
+// Whatever is made from a graph is remade when its count moves: every write
+// of the set must raise the count of each graph it may have written, and a
+// call that writes nothing, or writes another graph, must leave it alone.
+TEST(GraphChanges, EveryWriteRaisesTheCountsOfTheGraphsItWroteAndNoOther)
+{
+    ResetAllGraphs();
+    static unsigned char noise[kProjectBlockSize];
+    std::mt19937 random(5);
+    for (unsigned char &byte : noise)
+        byte = (unsigned char)random();
+    static Graph local;
+    struct Case {
+        const char *what;
+        void (*write)();
+        int32_t first, last;  // the graphs written; none where first > last
+    } cases[] = {
+        {"reset", [] { ResetGraph(GraphToEdit(5)); }, 5, 5},
+        {"insert", [] { InsertPoint(GraphToEdit(6), 100, 100); }, 6, 6},
+        {"drag", [] { MovePoint(GraphToEdit(6), 1, 120, 30); }, 6, 6},
+        {"drag of an end", [] { MovePoint(GraphToEdit(6), 2, 0, 30); }, 6, 6},
+        {"delete", [] { DeletePoint(GraphToEdit(6), 1); }, 6, 6},
+        {"stored graph", [] { StoreGraph(63, &graphSet.graphs[0]); }, 63, 63},
+        {"load of one byte", [] { ProjectLoad(NULL, NULL, noise, 1); }, 0, 0},
+        {"load of two records and a byte", [] { ProjectLoad(NULL, NULL, noise, 2 * 132 + 1); }, 0, 2},
+        {"load of a block but a byte", [] { ProjectLoad(NULL, NULL, noise, kProjectBlockSize - 1); }, 0, 63},
+        {"load of more than a block", [] { ProjectLoad(NULL, NULL, noise, INT32_MAX); }, 0, 63},
+        {"start-up", [] { ResetAllGraphs(); }, 0, 63},
+        {"stored set", [] { StoreGraphSet(&graphSet); }, 0, 63},
+        {"bytes stored across two records", [] { StoreGraphSetBytes(10 * 132 + 100, noise, 64); }, 10, 11},
+        {"bytes stored in the last record", [] { StoreGraphSetBytes(kProjectBlockSize - 1, noise, 1); }, 63, 63},
+        {"no bytes stored", [] { StoreGraphSetBytes(132, noise, 0); }, 1, 0},
+        {"refused insert left of the first point", [] { InsertPoint(GraphToEdit(7), 0, 5); }, 1, 0},
+        {"refused delete of an end", [] { DeletePoint(GraphToEdit(7), 0); }, 1, 0},
+        {"drag of a point the graph no longer has", [] { MovePoint(GraphToEdit(7), 9, 50, 50); }, 1, 0},
+        {"load of nothing", [] { ProjectLoad(NULL, NULL, noise, 0); }, 1, 0},
+        {"load without data", [] { ProjectLoad(NULL, NULL, NULL, kProjectBlockSize); }, 1, 0},
+        {"save", [] { ProjectSave(NULL, NULL, noise, NULL); }, 1, 0},
+        {"reads", [] {
+             HitTestPoint(&graphSet.graphs[8], 0, 255);
+             EvaluateGraph(100, &graphSet.graphs[8]);
+         }, 1, 0},
+        {"edits of a graph of the caller's own", [] {
+             ResetGraph(&local);
+             InsertPoint(&local, 300, 3);
+             MovePoint(&local, 1, 200, 4);
+             DeletePoint(&local, 1);
+         }, 1, 0},
+    };
+    for (const Case &c : cases) {
+        const GraphChanges before = graphChanges;
+        c.write();
+        for (int32_t g = 0; g < kGraphCount; g++) {
+            uint32_t raised = GraphChangeCount((size_t)g) - before.count[g];
+            if (g >= c.first && g <= c.last)
+                EXPECT_GE(raised, 1u) << c.what << ": graph " << g;
+            else
+                EXPECT_EQ(raised, 0u) << c.what << ": graph " << g;
+        }
+    }
+}
+
 }  // namespace

@@ -21,17 +21,14 @@ extern "C" int ProjectLoad(void *, void *, void *data, int32_t size)
         return 1;
     if (size > kProjectBlockSize)  // never write past the set
         size = kProjectBlockSize;
-    memcpy(&graphSet, data, (size_t)size);
+    StoreGraphSetBytes(0, data, size);
 
     // Nothing in the block vouches for its contents: a record the copy
     // touched that is no curve of ours becomes the default line, so the
     // editor and scripts only ever see valid graphs. Untouched records keep
     // what they had.
-    int32_t touched = (size + (int32_t)sizeof(Graph) - 1) / (int32_t)sizeof(Graph);
-    for (int32_t g = 0; g < touched; g++) {
+    for (int32_t g = 0; g * (int32_t)sizeof(Graph) < size; g++)
         if (!IsValidGraph(&graphSet.graphs[g]))
-            ResetGraph(&graphSet.graphs[g]);
-        MarkGraphChanged(&graphSet.graphs[g]);
-    }
+            ResetGraph(GraphToEdit(g));
     return 1;
 }

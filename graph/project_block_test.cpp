@@ -13,6 +13,8 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
+const GraphSet kZeroSet = {};
+
 Bytes SetImage()
 {
     Bytes image(sizeof graphSet);
@@ -56,15 +58,15 @@ void PutInt32(Bytes *b, size_t at, int32_t v)
 void ShapeAllGraphs(uint32_t seed)
 {
     std::mt19937 random(seed);
-    memset(&graphSet, 0, sizeof graphSet);
-    MarkAllGraphsChanged();
-    for (Graph &graph : graphSet.graphs) {
+    static GraphSet shaped;
+    for (Graph &graph : shaped.graphs) {
         for (GraphPoint &p : graph.points)
             p = {(int16_t)(random() % 512), (int16_t)(random() % 256)};
         ResetGraph(&graph);
         for (int32_t i = 0; i < (int32_t)(random() % 7); i++)
             InsertPoint(&graph, 1 + (int32_t)(random() % 510), (int32_t)(random() % 256));
     }
+    StoreGraphSet(&shaped);
 }
 
 bool IsCurve(const Graph &graph)
@@ -79,8 +81,7 @@ protected:
 
 TEST_F(ProjectBlock, ADefaultSetSavesAsSixtyFourLittleEndianDiagonals)
 {
-    memset(&graphSet, 0, sizeof graphSet);  // as a fresh process has it
-    MarkAllGraphsChanged();
+    StoreGraphSet(&kZeroSet);  // as a fresh process has it
     ResetAllGraphs();
     Bytes block = Save();
     for (size_t g = 0; g < 64; g++) {
@@ -226,8 +227,7 @@ TEST_F(ProjectBlock, HostileRecordsBecomeTheDiagonalAndTheirNeighboursStayAsLoad
 
 TEST_F(ProjectBlock, RecordsTheCopyDidNotReachKeepEvenAZeroCount)
 {
-    memset(&graphSet, 0, sizeof graphSet);  // never started: every count 0
-    MarkAllGraphsChanged();
+    StoreGraphSet(&kZeroSet);  // never started: every count 0
     Bytes block(8448, 0);
     EXPECT_EQ(ProjectLoad(NULL, NULL, block.data(), 140), 1);  // graphs 0 and 1
     EXPECT_TRUE(IsCurve(graphSet.graphs[0]));

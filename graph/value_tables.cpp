@@ -4,7 +4,7 @@
 
 #include "value_tables.h"
 
-GraphValueTables graphValueTables;  // zero: every table stale until first read
+GraphValueTables graphValueTables;  // zero: built from no count the set has
 
 // EvaluateGraph at every column and beyond both edges. A valid graph is
 // walked segment by segment with EvaluateGraph's own arithmetic; any other
@@ -43,19 +43,18 @@ int32_t BuildAndReadGraphValue(size_t index, int32_t position)
     if (__atomic_exchange_n(building, 1, __ATOMIC_ACQUIRE) != 0)
         return EvaluateGraph(position, graph);
 
-    uint32_t *state = &graphValueTables.state[index];
-    if (__atomic_load_n(state, __ATOMIC_ACQUIRE) != kValuesCurrent) {
-        // Marked building before the graph is read: a mark from here on
-        // leaves it stale, so an edit that lands during the build is built
-        // by the next read. One copy, so that such an edit cannot change the
-        // count or the order of the points halfway through the walk.
-        __atomic_exchange_n(state, kValuesBuilding, __ATOMIC_ACQ_REL);
+    // The count is read before the graph: an edit that lands during the
+    // build counts past it, so the next read builds again. Until the table
+    // is published no read takes it for current, since the count it held
+    // before is behind. One copy, so that such an edit cannot change the
+    // count or the order of the points halfway through the walk.
+    uint32_t changes = GraphChangeCount(index);
+    uint32_t *builtFrom = &graphValueTables.builtFrom[index];
+    if (__atomic_load_n(builtFrom, __ATOMIC_RELAXED) != changes) {
         Graph snapshot;
         memcpy(&snapshot, graph, sizeof snapshot);
         BuildValueTable(&snapshot, graphValueTables.columns[index], graphValueTables.beyond[index]);
-        uint32_t expected = kValuesBuilding;
-        __atomic_compare_exchange_n(state, &expected, kValuesCurrent, false, __ATOMIC_RELEASE,
-                                    __ATOMIC_RELAXED);
+        __atomic_store_n(builtFrom, changes, __ATOMIC_RELEASE);
     }
     int32_t value = TableValue(index, position);
     __atomic_store_n(building, 0, __ATOMIC_RELEASE);
@@ -67,17 +66,4 @@ uint32_t ReadGraphValue(size_t index, int32_t position)
     if (!GraphValuesAreCurrent(index))
         return (uint32_t)BuildAndReadGraphValue(index, position);
     return TableValue(index, position);
-}
-
-void MarkGraphChanged(const Graph *graph)
-{
-    uintptr_t offset = (uintptr_t)graph - (uintptr_t)graphSet.graphs;
-    if (offset < sizeof graphSet.graphs)
-        __atomic_exchange_n(&graphValueTables.state[offset / sizeof(Graph)], kValuesStale, __ATOMIC_RELEASE);
-}
-
-void MarkAllGraphsChanged()
-{
-    for (int32_t g = 0; g < kGraphCount; g++)
-        __atomic_exchange_n(&graphValueTables.state[g], kValuesStale, __ATOMIC_RELEASE);
 }

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "graph.h"
+#include "value_tables.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int main(int argc, char **argv)
     int rounds = argc > 1 ? atoi(argv[1]) : 9;
     std::mt19937 random(1);
     ResetAllGraphs();
-    Graph *full = &graphSet.graphs[0];
+    Graph *full = GraphToEdit(0);
     ShapeFull(full, random);
     const int32_t kDragged = 16;  // an interior point, dragged back and forth
 
@@ -67,11 +68,12 @@ int main(int argc, char **argv)
         const char *what;
         int32_t index;
     } shapes[] = {{"rebuild, 2-point graph", 1}, {"rebuild, 32-point graph", 0}, {"rebuild, graph never shaped (count 0)", 2}};
-    memset(&graphSet.graphs[2], 0, sizeof(Graph));
-    MarkGraphChanged(&graphSet.graphs[2]);
+    const Graph never = {};
+    StoreGraph(2, &never);
     for (const Shape &s : shapes) {
+        // The graph stored over itself: counted as a write, changing nothing.
         double rebuild = BestMicroseconds(rounds, 5000, [&](int i) {
-            MarkGraphChanged(&graphSet.graphs[s.index]);
+            StoreGraph(s.index, &graphSet.graphs[s.index]);
             sink = ReadGraphValue((size_t)s.index, i % kGraphWidth);
         });
         printf("%-52s %10.3f\n", s.what, rebuild);

@@ -3,6 +3,7 @@
 // (expected_values.h), whatever wrote the graph last.
 #include "expected_values.h"
 #include "graph.h"
+#include "value_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+// The set of a process where the plug-in never started.
+const GraphSet kZeroSet = {};
 
 // Far outside, just outside and on the edges, besides every column.
 const int32_t kOutside[] = {INT32_MIN, -1000000, -512, -2, -1, 512, 513, 1023, 1000000, INT32_MAX};
@@ -97,14 +101,12 @@ TEST(GraphValueTables, EveryShapeReadsAsItsEvaluation)
         {"y outside 0..255", MakeGraph({{0, -300}, {250, 600}, {511, -1}})},
         {"extreme coordinates", MakeGraph({{-32768, 32767}, {32767, -32768}})},
     };
-    // Another graph's table is built first, so that a write that marks the
-    // wrong graph shows.
+    // Another graph's table is built first, so that a write that counts as
+    // the wrong graph's shows.
     for (const Case &c : cases) {
-        graphSet.graphs[7] = c.graph;
-        MarkGraphChanged(&graphSet.graphs[7]);
+        StoreGraph(7, &c.graph);
         EXPECT_EQ(CheckGraph(7), "") << c.what;
-        graphSet.graphs[8] = c.graph;
-        MarkGraphChanged(&graphSet.graphs[8]);
+        StoreGraph(8, &c.graph);
         EXPECT_EQ(CheckGraph(8), "") << c.what;
         EXPECT_EQ(CheckGraph(7), "") << c.what;
     }
@@ -112,32 +114,39 @@ TEST(GraphValueTables, EveryShapeReadsAsItsEvaluation)
     // Full graphs of noise with every usable count.
     std::mt19937 random(404);
     for (int32_t round = 0; round < 200; round++) {
-        Graph &graph = graphSet.graphs[round % kGraphCount];
+        Graph graph;
         for (GraphPoint &p : graph.points)
             p = {(int16_t)random(), (int16_t)(random() % 2 ? random() % 256 : random())};
         graph.count = 2 + round % (kMaxPoints - 1);
-        MarkGraphChanged(&graph);
+        StoreGraph(round % kGraphCount, &graph);
         ASSERT_EQ(CheckGraph(round % kGraphCount), "") << "round " << round;
     }
 }
 
-TEST(GraphValueTables, AGraphOutsideTheSetIsNotMarkedAndDisturbsNoTable)
+// Edits of graphs of the caller's own, in the set's layout and alone, move
+// no count of the set: no table is rebuilt for them, and nothing is written
+// past the counts.
+TEST(GraphValueTables, EditsOfGraphsOutsideTheSetCountNothingAndDisturbNoTable)
 {
     ResetAllGraphs();
-    graphSet.graphs[0] = MakeGraph({{0, 20}, {300, 200}, {511, 90}});
-    MarkGraphChanged(&graphSet.graphs[0]);
+    const Graph shaped = MakeGraph({{0, 20}, {300, 200}, {511, 90}});
+    StoreGraph(0, &shaped);
     ASSERT_EQ(CheckAllGraphs(), "");
+    const GraphChanges before = graphChanges;
     static GraphSet elsewhere;  // the same layout, not the set
-    for (Graph &graph : elsewhere.graphs) {
-        ResetGraph(&graph);
-        InsertPoint(&graph, 100, 100);
-        MovePoint(&graph, 1, 50, 0);
-        DeletePoint(&graph, 1);
-        MarkGraphChanged(&graph);
-    }
     Graph local = MakeGraph({{0, 0}, {511, 255}});
-    MarkGraphChanged(&local);
-    MarkGraphChanged(&graphSet.graphs[kGraphCount]);  // one past the end
+    Graph *foreign[kGraphCount + 1];
+    for (int32_t g = 0; g < kGraphCount; g++)
+        foreign[g] = &elsewhere.graphs[g];
+    foreign[kGraphCount] = &local;
+    for (Graph *graph : foreign) {
+        ResetGraph(graph);
+        InsertPoint(graph, 100, 100);
+        MovePoint(graph, 1, 50, 0);
+        DeletePoint(graph, 1);
+    }
+    for (int32_t g = 0; g < kGraphCount; g++)
+        EXPECT_EQ(graphChanges.count[g], before.count[g]) << "graph " << g;
     EXPECT_EQ(CheckAllGraphs(), "");
 }
 
@@ -172,7 +181,7 @@ struct Writer {
     const char *Write(int32_t *touched)
     {
         int32_t g = (int32_t)(random() % kGraphCount);
-        Graph *graph = &graphSet.graphs[g];
+        Graph *graph = GraphToEdit(g);
         *touched = g;
         // Edits most often, as a user makes them; the writes of every graph
         // now and then.
@@ -194,13 +203,14 @@ struct Writer {
             ResetGraph(graph);
             return "reset";
         }
-        if (kind >= 37) {  // a test writing a foreign graph directly
-            for (GraphPoint &p : graph->points)
+        if (kind >= 37) {  // a test storing a foreign graph
+            Graph foreign;
+            for (GraphPoint &p : foreign.points)
                 p = {(int16_t)Any(kGraphWidth), (int16_t)Any(kGraphHeight)};
             int32_t counts[] = {0, 1, 2 + (int32_t)(random() % 31), 33, -1};
-            graph->count = counts[random() % 5];
-            MarkGraphChanged(graph);
-            return "direct write";
+            foreign.count = counts[random() % 5];
+            StoreGraph(g, &foreign);
+            return "stored graph";
         }
         *touched = -1;
         switch (kind) {
@@ -225,8 +235,7 @@ struct Writer {
             return "hostile load";
         }
         default:
-            memset(&graphSet, 0, sizeof graphSet);
-            MarkAllGraphsChanged();
+            StoreGraphSet(&kZeroSet);
             return "zero set";
         }
     }
@@ -235,14 +244,13 @@ struct Writer {
 // The model is the set as it is: after each write the
 // graphs it may have changed are read at every position, and so is another
 // graph now and then, so that most tables are current when the next write
-// comes and a write that is not marked, or marks the wrong graph, is read
-// stale.
+// comes and a write that is not counted, or counted as another graph's, is
+// read stale.
 TEST(GraphValueTables, LongRandomSequencesOfWritesAreSeenByTheNextRead)
 {
     for (uint32_t seed : {1u, 2u, 3u}) {
         Writer writer{std::mt19937(seed)};
-        memset(&graphSet, 0, sizeof graphSet);
-        MarkAllGraphsChanged();
+        StoreGraphSet(&kZeroSet);
         ASSERT_EQ(CheckAllGraphs(), "");
         for (int32_t step = 0; step < 3000; step++) {
             int32_t touched = 0;
@@ -268,7 +276,7 @@ TEST(GraphValueTables, LongRandomSequencesOfWritesAreSeenByTheNextRead)
 TEST(GraphValueTables, AnEditDuringARebuildOnAnotherThreadIsNotLost)
 {
     ResetAllGraphs();
-    Graph *graph = &graphSet.graphs[5];
+    Graph *graph = GraphToEdit(5);
     for (int32_t i = 1; i < kMaxPoints - 1; i++)
         InsertPoint(graph, i * 16, (i * 37) % 256);
     std::atomic<bool> done(false), hold(false);

@@ -13,6 +13,7 @@
 #include "lua_runtime.h"
 #include "rivo_grapheditor_jit_source.h"
 #include "running_plugin.h"
+#include "value_tables.h"
 
 #if defined(_WIN32)
 #define RIVO_LUA_EXPORT extern "C" __declspec(dllexport)
@@ -182,11 +183,12 @@ static void PushJitGetvalue(lua_State *L, int slot)
         lua.lua_pushlightuserdata(L, &graphValueTables);
         lua.lua_pushlightuserdata(L, valueScale);
         lua.lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
-        lua.lua_pushnumber(L, kValuesCurrent);
+        lua.lua_pushlightuserdata(L, &graphChanges);
+        lua.lua_pushstring(L, GRAPH_CHANGES_FIELDS_TEXT);
         lua.lua_pushnumber(L, kGraphCount);
         lua.lua_pushnumber(L, kGraphWidth);
         lua.lua_pushnumber(L, kInt32End);  // beyond it lua_tointeger's width matters
-        if (lua.lua_pcall(L, 8, 1, 0) == 0 && lua.lua_type(L, -1) == LUA_TFUNCTION)
+        if (lua.lua_pcall(L, 9, 1, 0) == 0 && lua.lua_type(L, -1) == LUA_TFUNCTION)
             return;
     }
     lua.lua_settop(L, top);

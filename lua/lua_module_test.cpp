@@ -62,8 +62,8 @@ class LuaModule : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&graphSet, 0, sizeof graphSet);  // as in a process without the plug-in
-        MarkAllGraphsChanged();
+        static const GraphSet zero = {};  // as in a process without the plug-in
+        StoreGraphSet(&zero);
         L = luaL_newstate();
         ASSERT_NE(L, nullptr);
         luaL_openlibs(L);
@@ -117,7 +117,7 @@ TEST_F(LuaModule, ScriptCasesPassInTheEmbeddedInterpreter)
 TEST_F(LuaModule, AnEditIsSeenByTheNextCall)
 {
     Require();
-    Graph *graph = &graphSet.graphs[3];
+    Graph *graph = GraphToEdit(3);
     static unsigned char block[kProjectBlockSize];
 
     struct Step {
@@ -132,9 +132,10 @@ TEST_F(LuaModule, AnEditIsSeenByTheNextCall)
         {"point dragged to the bottom", [](Graph *g) { MovePoint(g, 1, 255, 255); }, 255, 0},
         {"point deleted", [](Graph *g) { DeletePoint(g, 1); }, 255, 127},
         {"project loaded with graph 3 falling", [](Graph *) {
-             graphSet.graphs[3].points[0].y = 0;
-             graphSet.graphs[3].points[1].y = 255;
-             MarkGraphChanged(&graphSet.graphs[3]);
+             Graph falling = graphSet.graphs[3];
+             falling.points[0].y = 0;
+             falling.points[1].y = 255;
+             StoreGraph(3, &falling);
              ProjectSave(NULL, NULL, block, NULL);
              ResetAllGraphs();
              ProjectLoad(NULL, NULL, block, kProjectBlockSize);
@@ -154,7 +155,7 @@ TEST_F(LuaModule, AFullGraphIsReadAtEveryPositionThroughItsOwnIndex)
     Require();
     ResetAllGraphs();
     std::mt19937 random(7);
-    Graph *graph = &graphSet.graphs[63];
+    Graph *graph = GraphToEdit(63);
     // Clicks until it is full; far more than a full graph needs, so that one
     // refused too early fails here rather than clicking for ever.
     for (int32_t click = 0; click < 1000 && graph->count < kMaxPoints; click++)
@@ -194,22 +195,19 @@ TEST_F(LuaModule, EveryKindOfWriteIsSeenByTheNextCallAtEveryColumn)
         void (*write)();
     } steps[] = {
         {"start-up", [] { ResetAllGraphs(); }},
-        {"insert", [] { InsertPoint(&graphSet.graphs[3], 200, 10); }},
-        {"drag", [] { MovePoint(&graphSet.graphs[3], 1, 300, 250); }},
-        {"delete", [] { DeletePoint(&graphSet.graphs[3], 1); }},
+        {"insert", [] { InsertPoint(GraphToEdit(3), 200, 10); }},
+        {"drag", [] { MovePoint(GraphToEdit(3), 1, 300, 250); }},
+        {"delete", [] { DeletePoint(GraphToEdit(3), 1); }},
         {"whole load", [] { ProjectLoad(NULL, NULL, &shaped, kProjectBlockSize); }},
-        {"reset", [] { ResetGraph(&graphSet.graphs[40]); }},
-        {"direct write", [] {
-             graphSet.graphs[1] = shaped.graphs[5];
-             MarkGraphChanged(&graphSet.graphs[1]);
-         }},
+        {"reset", [] { ResetGraph(GraphToEdit(40)); }},
+        {"stored graph", [] { StoreGraph(1, &shaped.graphs[5]); }},
         {"partial load", [] {  // graph 0 whole, graph 1's slots but not its count
              ProjectLoad(NULL, NULL, &shaped.graphs[10], (int32_t)sizeof(Graph) + 100);
          }},
         {"hostile load", [] { ProjectLoad(NULL, NULL, noise, kProjectBlockSize); }},
         {"zero set", [] {
-             memset(&graphSet, 0, sizeof graphSet);
-             MarkAllGraphsChanged();
+             static const GraphSet zero = {};
+             StoreGraphSet(&zero);
          }},
     };
     for (const Step &s : steps) {
@@ -233,12 +231,13 @@ TEST_F(LuaModule, EveryTLandsOnItsPositionEvenOnAForeignGraph)
 {
     Require();
     ResetAllGraphs();
-    Graph *graph = &graphSet.graphs[9];
-    graph->points[0] = {100, 100};
-    graph->points[1] = {200, 20};
-    graph->points[2] = {400, 200};
-    graph->count = 3;
-    MarkGraphChanged(graph);
+    Graph foreign = graphSet.graphs[9];
+    foreign.points[0] = {100, 100};
+    foreign.points[1] = {200, 20};
+    foreign.points[2] = {400, 200};
+    foreign.count = 3;
+    StoreGraph(9, &foreign);
+    const Graph *graph = &graphSet.graphs[9];
     ASSERT_EQ(EvaluateGraph(-1, graph), 155);
     ASSERT_EQ(EvaluateGraph(0, graph), 75);
     ASSERT_EQ(EvaluateGraph(1, graph), 76);
@@ -264,9 +263,10 @@ TEST_F(LuaModule, ForeignGraphContentsGiveTheGraphsValueAtEachPosition)
             byte = (unsigned char)random();
         ProjectLoad(NULL, NULL, block, kProjectBlockSize);
         if (round % 2)  // half the rounds with counts the model can read
-            for (Graph &graph : graphSet.graphs) {
+            for (int32_t g = 0; g < kGraphCount; g++) {
+                Graph graph = graphSet.graphs[g];
                 graph.count = 2 + (int32_t)(random() % (kMaxPoints - 1));
-                MarkGraphChanged(&graph);
+                StoreGraph(g, &graph);
             }
         for (int32_t index = 0; index < kGraphCount; index++) {
             const ExpectedValues expected = ExpectedValuesOf(&graphSet.graphs[index]);

@@ -3,10 +3,12 @@
 -- loop LuaJIT compiles never leaves compiled code while a graph's table is
 -- current. Built into the plug-in; luaopen_rivo_grapheditor_jit runs it with
 --   getvalue  the C function, for everything the reads below do not cover
---   tables    the address of the value tables
+--   tables    the address of the value tables, each current while the count
+--             it was built from is its graph's change count
 --   scale     the address of value / 255 for every value 0..255
 --   fields    the tables' fields as C declares them
---   current   the state of a graph whose table is current
+--   changes   the address of the graphs' change counts
+--   changeFields  their fields as C declares them
 --   graphs    the number of graphs (64)
 --   width     the number of columns (512), at x 0..width - 1
 --   wide      2^31: an index of that magnitude or more is converted by the
@@ -15,7 +17,7 @@
 -- only where the global jit is LuaJIT's table; without the FFI it returns
 -- the C function itself. Nothing global is written, and every type is
 -- anonymous.
-local getvalue, tables, scale, fields, current, graphs, width, wide = ...
+local getvalue, tables, scale, fields, changes, changeFields, graphs, width, wide = ...
 
 local found, ffi = pcall(require, "ffi")
 if not found or type(ffi) ~= "table" then
@@ -26,9 +28,10 @@ local last = width - 1
 local layout = ffi.typeof("const struct { " .. fields .. " } *")
 local values = ffi.cast(layout, tables)
 local columns, beyond = values.columns, values.beyond
--- The states are 0..2: read as int32_t they compare with current without a
--- conversion to a double.
-local state = ffi.cast("const int32_t *", values.state)
+-- Read as int32_t, two counts compare without a conversion to a double.
+local builtFrom = ffi.cast("const int32_t *", values.builtFrom)
+local changeCount = ffi.cast("const int32_t *",
+    ffi.cast(ffi.typeof("const struct { " .. changeFields .. " } *"), changes).count)
 local scaled = ffi.cast("const double *", scale)
 local type = type
 
@@ -46,15 +49,16 @@ return function(index, t)
             local position = t * last
             if position >= 0 and position < width then
                 -- LuaJIT takes a read of the same address in every pass of
-                -- a loop as one read before it, and a state read once would
+                -- a loop as one read before it, and counts read once would
                 -- miss an edit made on another thread while the loop runs.
                 -- For a column, position * 0 is 0, but LuaJIT does not fold
-                -- it: the address depends on this call's t and the state is
-                -- read anew by every call.
-                if state[index + position * 0] == current then
+                -- it: the addresses depend on this call's t and both counts
+                -- are read anew by every call.
+                local graph = index + position * 0
+                if builtFrom[graph] == changeCount[graph] then
                     return scaled[columns[index][position]]
                 end
-            elseif state[index] == current then
+            elseif builtFrom[index] == changeCount[index] then
                 if position >= width then
                     return scaled[beyond[index][1]]
                 elseif position <= -1 then

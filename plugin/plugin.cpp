@@ -108,7 +108,7 @@ static void InvalidateEditor()
 // title does not change, so it is not rewritten.
 static void ResetCurrentGraph()
 {
-    ResetGraph(&graphSet.graphs[editorState.currentGraph]);
+    ResetGraph(GraphToEdit(editorState.currentGraph));
     InvalidateEditor();
 }
 

@@ -21,13 +21,13 @@ static int bench_shape(lua_State *L)
     int32_t count = (lua_gettop(L) - 1) / 2;
     if (index < 0 || index >= kGraphCount || count > kMaxPoints)
         return 0;
-    Graph *graph = &graphSet.graphs[index];
+    Graph graph = graphSet.graphs[index];
     for (int32_t i = 0; i < count; i++) {
-        graph->points[i].x = (int16_t)lua_tointeger(L, 2 + 2 * i);
-        graph->points[i].y = (int16_t)lua_tointeger(L, 3 + 2 * i);
+        graph.points[i].x = (int16_t)lua_tointeger(L, 2 + 2 * i);
+        graph.points[i].y = (int16_t)lua_tointeger(L, 3 + 2 * i);
     }
-    graph->count = count;
-    MarkGraphChanged(graph);
+    graph.count = count;
+    StoreGraph((int32_t)index, &graph);
     lua_pushnumber(L, count);
     return 1;
 }
@@ -50,11 +50,11 @@ static void *ShapeLater(void *)
 {
     timespec wait = {laterEdit.milliseconds / 1000, laterEdit.milliseconds % 1000 * 1000000};
     nanosleep(&wait, NULL);
-    Graph *graph = &graphSet.graphs[laterEdit.index];
-    graph->points[0] = {0, laterEdit.y};
-    graph->points[1] = {kMaxX, laterEdit.y};
-    graph->count = 2;
-    MarkGraphChanged(graph);
+    Graph graph = graphSet.graphs[laterEdit.index];
+    graph.points[0] = {0, laterEdit.y};
+    graph.points[1] = {kMaxX, laterEdit.y};
+    graph.count = 2;
+    StoreGraph((int32_t)laterEdit.index, &graph);
     return NULL;
 }
 
