@@ -383,29 +383,37 @@ TEST_F(LuaModule, OnlyAFractionalIndexInTheIntRangeGoesToTheRuntimesIntegerConve
     runtime.lua_tointeger = linked;
 }
 
-// Under Lua 5.1, which has no FFI, rivo_grapheditor.jit runs its Lua source,
-// which gives the C function back: the module's getvalue is the first
-// module's C function, and the entry leaves the caller's stack as it found
-// it but for the one table it returns (here, under the sanitizers too).
-TEST_F(LuaModule, TheJitModuleUnderLua51IsTheFirstModulesCFunction)
+// Under Lua 5.1, which has no FFI, rivo_grapheditor.jit's getvalue is the
+// very function value rivo.grapheditor.getvalue holds, whichever entry ran
+// first, and the entry leaves the caller's stack as it found it but for
+// the one table it returns (here, under the sanitizers too).
+TEST_F(LuaModule, TheJitModuleUnderLua51IsTheFirstModulesGetvalue)
 {
-    lua_pushinteger(L, 12345);  // the caller's own value, below
-    lua_pushcfunction(L, luaopen_rivo_grapheditor_jit);
-    ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
-    ASSERT_EQ(lua_gettop(L), 2);
-    EXPECT_EQ(lua_tointeger(L, 1), 12345);
-    ASSERT_TRUE(lua_istable(L, 2));
-    lua_getfield(L, 2, "getvalue");
-    ASSERT_TRUE(lua_iscfunction(L, -1));
-    lua_getglobal(L, "rivo");
-    EXPECT_TRUE(lua_isnil(L, -1)) << "the second module made a global rivo";
-    lua_pop(L, 1);
-
-    Require();
-    lua_getglobal(L, "rivo");
-    lua_getfield(L, -1, "grapheditor");
-    lua_getfield(L, -1, "getvalue");
-    EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, 3));
+    for (bool jitFirst : {true, false}) {
+        SCOPED_TRACE(jitFirst ? "rivo_grapheditor.jit first" : "rivo_grapheditor first");
+        TearDown();
+        SetUp();
+        if (!jitFirst)
+            Require();
+        lua_pushinteger(L, 12345);  // the caller's own value, below
+        lua_pushcfunction(L, luaopen_rivo_grapheditor_jit);
+        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_gettop(L), 2);
+        EXPECT_EQ(lua_tointeger(L, 1), 12345);
+        ASSERT_TRUE(lua_istable(L, 2));
+        lua_getfield(L, 2, "getvalue");
+        ASSERT_TRUE(lua_iscfunction(L, -1));
+        if (jitFirst) {
+            lua_getglobal(L, "rivo");
+            EXPECT_TRUE(lua_isnil(L, -1)) << "the second module made a global rivo";
+            lua_pop(L, 1);
+            Require();
+        }
+        lua_getglobal(L, "rivo");
+        lua_getfield(L, -1, "grapheditor");
+        lua_getfield(L, -1, "getvalue");
+        EXPECT_TRUE(lua_rawequal(L, -1, 3)) << "two function values";
+    }
 }
 
 }  // namespace

@@ -215,6 +215,19 @@ if file then
     end)
 end
 
+if file then
+    run("rivo_grapheditor.jit's getvalue is rivo.grapheditor.getvalue itself where there is no FFI", function()
+        local ge = load()
+        local fast = assert(package.loadlib(file, "luaopen_rivo_grapheditor_jit"))()
+        check(rivo.grapheditor == ge, "rivo_grapheditor.jit changed rivo.grapheditor")
+        if package.loaded.ffi or package.preload.ffi then
+            check(debug.getinfo(fast.getvalue, "S").what == "Lua", "under LuaJIT with its FFI, the compiled way")
+        else
+            check(fast.getvalue == ge.getvalue, "two functions")
+        end
+    end)
+end
+
 -- --- values ----------------------------------------------------------
 
 local nan = 0 / 0
