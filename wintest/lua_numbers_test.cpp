@@ -352,10 +352,53 @@ void AWholeNumberIndexReadsItsGraphWhateverTheX87Precision()
     lua.lua_close(L);
 }
 
+// The module converts a whole index in (-2^31, 2^31) itself and leaves NaN
+// and magnitudes of 2^31 or more as no graph; only a fraction in (-2^31,
+// 2^31) goes to the runtime's lua_tointeger. Which path an index took shows
+// in a result only where the runtime's conversion gives another graph, so a
+// runtime that counts the calls (the fixture counting_lua51.dll, Lua 5.1
+// with a counting lua_tointeger) shows it for every row of the index table,
+// whatever it passes.
+void OnlyAFractionalIndexInTheIntRangeGoesToTheRuntimesIntegerConversion()
+{
+    const std::wstring path = PathBesideProgram(L"..\\fixtures\\counting\\counting_lua51.dll");
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApiFrom(path, &lua));
+    typedef long (*CallsSince)();
+    const CallsSince callsSince = reinterpret_cast<CallsSince>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(path.c_str()), "rivo_tointeger_calls_since")));
+    ASSERT_NE(callsSince, nullptr);
+    lua_State *L = NewStateWithModule(lua);
+    ASSERT_NE(L, nullptr);
+    const std::string cases = Narrow(PathBesideProgram(L"lua-test\\index_cases.lua"));
+    ASSERT_EQ(lua.luaL_loadfile(L, cases.c_str()), 0) << lua.lua_tolstring(L, -1, NULL);
+    ASSERT_EQ(lua.lua_pcall(L, 0, 1, 0), 0) << lua.lua_tolstring(L, -1, NULL);
+    const int rows = (int)lua.lua_objlen(L, 1);
+    for (int row = 1; row <= rows; row++) {
+        lua.lua_rawgeti(L, 1, row);
+        lua.lua_rawgeti(L, 2, 1);  // the index, as the row gives it
+        const double number = lua.lua_tonumber(L, 3);
+        const bool fraction = number > -2147483648.0 && number < 2147483648.0 && number != floor(number);
+        lua.lua_getfield(L, LUA_GLOBALSINDEX, "rivo");
+        lua.lua_getfield(L, -1, "grapheditor");
+        lua.lua_getfield(L, -1, "getvalue");
+        lua.lua_pushvalue(L, 3);
+        lua.lua_pushnumber(L, 0.5);
+        callsSince();
+        ASSERT_EQ(lua.lua_pcall(L, 2, 1, 0), 0) << lua.lua_tolstring(L, -1, NULL);
+        EXPECT_EQ(callsSince(), fraction ? 1 : 0)
+            << "index " << (lua.lua_type(L, 3) == LUA_TNUMBER ? Shown(number) : lua.lua_typename(L, lua.lua_type(L, 3)))
+            << " (row " << row << ")";
+        lua.lua_settop(L, 1);
+    }
+    lua.lua_close(L);
+}
+
 }  // namespace
 
 void RegisterLuaNumbersTests()
 {
     REGISTER_LUA_TEST(GetValueReadsTheColumnOfIeeeDoubleArithmeticWhateverTheX87Precision);
     REGISTER_LUA_TEST(AWholeNumberIndexReadsItsGraphWhateverTheX87Precision);
+    REGISTER_LUA_TEST(OnlyAFractionalIndexInTheIntRangeGoesToTheRuntimesIntegerConversion);
 }
