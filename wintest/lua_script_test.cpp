@@ -49,6 +49,28 @@ void ScriptsInTheSameProcessReadTheEditorsGraphs()
     lua.lua_close(L);
 }
 
+// A program with Lua built in that exports none of it calls the entry
+// itself (here, this program): the module then serves the lua51.dll loaded
+// in the process, which is the runtime of the state it was given.
+void AnEntryCalledFromAProgramThatExportsNoLuaServesTheLua51DllLoaded()
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    ASSERT_EQ(GetModuleHandleA("lua51.dll"), GetModuleHandleW(LuaFixturePath().c_str()));
+    lua_State *L = NewState(lua);
+    ASSERT_NE(L, nullptr);
+    typedef int (*LuaOpen)(lua_State *L);
+    LuaOpen open = reinterpret_cast<LuaOpen>(
+        reinterpret_cast<void (*)()>(GetProcAddress(host.plugin, "luaopen_rivo_grapheditor")));
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open(L), 1);
+    EXPECT_EQ(lua.lua_type(L, -1), LUA_TTABLE);
+    lua.lua_settop(L, 0);
+    EXPECT_EQ(CallGetValue(lua, L, 1, 300.5 / 511), kScale.of[205]);
+    lua.lua_close(L);
+}
+
 // --- The examples' loading lines. Each example leads with one line that
 // loads the plug-in by its file name alone, and offers in comments the lines
 // that load it from its folder instead.
@@ -529,6 +551,7 @@ void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
 void RegisterLuaScriptTests()
 {
     REGISTER_LUA_TEST(ScriptsInTheSameProcessReadTheEditorsGraphs);
+    REGISTER_LUA_TEST(AnEntryCalledFromAProgramThatExportsNoLuaServesTheLua51DllLoaded);
     REGISTER_LUA_TEST(TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath);
     REGISTER_LUA_TEST(ThePerPixelExampleTonesEveryPixelWithGraphOne);
     REGISTER_LUA_TEST(ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs);
