@@ -1,8 +1,9 @@
 // The Lua 5.1 face of the DLL: the module entry that publishes
 // rivo.grapheditor and its one function, getvalue, and a second entry,
 // rivo_grapheditor.jit, whose getvalue LuaJIT can compile. This is the only
-// file that calls Lua, and it calls the runtime that loaded the module,
-// through lua_runtime.h, never a Lua it merely finds.
+// file that calls Lua, and it calls the runtime that loaded the module
+// (called from a program that exports no Lua, the lua51.dll loaded in the
+// process), through lua_runtime.h, never one it loads from disk.
 #include <stdint.h>
 #include <stddef.h>
 #if defined(__SSE2__)
