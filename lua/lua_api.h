@@ -35,7 +35,6 @@ extern "C" {
     MODULE(lua_pushnumber)          \
     MODULE(lua_pushstring)          \
     MODULE(lua_pushvalue)           \
-    MODULE(lua_rawequal)            \
     MODULE(lua_rawget)              \
     OTHER(lua_rawgeti)              \
     MODULE(lua_rawset)              \
@@ -43,7 +42,7 @@ extern "C" {
     MODULE(lua_setfield)            \
     MODULE(lua_settop)              \
     OTHER(lua_toboolean)            \
-    OTHER(lua_tocfunction)          \
+    MODULE(lua_tocfunction)         \
     MODULE(lua_tointeger)           \
     OTHER(lua_tolstring)            \
     MODULE(lua_tonumber)            \

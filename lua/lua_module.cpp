@@ -181,15 +181,16 @@ static int OpenFirstModule(lua_State *L, int place)
     PushTableField(lua, L, LUA_GLOBALSINDEX, "rivo");
     PushTableField(lua, L, lua.lua_gettop(L), "grapheditor");
 
-    PushGetvalue(lua, L, place);
     lua.lua_pushstring(L, "getvalue");
-    lua.lua_rawget(L, -3);
-    bool registered = lua.lua_rawequal(L, -1, -2);
+    lua.lua_rawget(L, -2);
+    // The registry's closure is the only one of this place's function a
+    // state is given, so a getvalue that is this function is that closure.
+    bool registered = lua.lua_tocfunction(L, -1) == kGetvalues[place];
     lua.lua_settop(L, -2);
-    if (registered)
-        lua.lua_settop(L, -2);
-    else
+    if (!registered) {
+        PushGetvalue(lua, L, place);
         lua.lua_setfield(L, -2, "getvalue");
+    }
     return 1;  // grapheditor, with rivo left below it
 }
 
