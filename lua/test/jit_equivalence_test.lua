@@ -125,6 +125,32 @@ local slow = assert(package.loadlib(bench, "luaopen_rivo_grapheditor"))().getval
 local shape = assert(package.loadlib(bench, "luaopen_bench_shape"))()
 assert(debug.getinfo(fast, "S").what == kind)
 
+-- The index table, with every graph flat at a value of its own (graph g at
+-- 4g + 3, none at 0.5 x 255): each row reads the graph it names for 64-bit
+-- lua_Integer, in both getvalue functions; under LuaJIT its cdata rows too.
+do
+    for g = 0, 63 do
+        local y = 255 - (4 * g + 3)
+        assert(shape(g, 0, y, 511, y) == 2)
+    end
+    local wrong = {}
+    for _, c in ipairs(require("index_cases")) do
+        if not c.luajit or jit then
+            local index = c.luajit and assert(loadstring("return " .. c.luajit))() or c[1]
+            local want = c[2] < 0 and 0.5 or (4 * c[2] + 3) / 255
+            for name, f in next, {["rivo_grapheditor.jit"] = fast, rivo_grapheditor = slow} do
+                local got = f(index, 0.5)
+                if got ~= want then
+                    wrong[#wrong + 1] = string.format("%s: index %s read %s, want %s", name,
+                        c.luajit or tostring(index), got == 0.5 and "no graph" or "value " .. got * 255,
+                        c[2] < 0 and "no graph" or "graph " .. c[2])
+                end
+            end
+        end
+    end
+    assert(#wrong == 0, table.concat(wrong, "\n"))
+end
+
 local state = seed % 2147483646 + 1
 local function random(n)
     state = state * 16807 % 2147483647
