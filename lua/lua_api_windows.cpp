@@ -1,19 +1,11 @@
-// Takes Lua's API from a runtime's exports, by the names of lua_api.h's list.
-#include <stddef.h>
-#include <string.h>
-
+// Takes Lua's whole API from a runtime's exports, by the names of lua_api.h's
+// list, for the programs that run Lua themselves.
 #include "lua_api.h"
 
-// Where each function of the list goes: one loop binds them all.
-struct LuaApiField {
-    const char *name;
-    size_t offset;
-};
-
 static const LuaApiField kLuaApiFields[] = {
-#define LUA_API_FIELD_OF(name) {#name, offsetof(LuaApi, name)},
-    LUA_API_FUNCTIONS(LUA_API_FIELD_OF)
-#undef LUA_API_FIELD_OF
+#define LUA_API_FIELD_OF_API(name) LUA_API_FIELD_OF(LuaApi, name)
+    LUA_API_FUNCTIONS(LUA_API_FIELD_OF_API)
+#undef LUA_API_FIELD_OF_API
 };
 
 #define LUA_API_SAME_SIZE(name) \
@@ -23,17 +15,5 @@ LUA_API_FUNCTIONS(LUA_API_SAME_SIZE)
 
 bool BindLuaApi(HMODULE library, LuaApi *api, const char **missing)
 {
-    const char *lacking = library == NULL ? "(no library)" : NULL;
-    for (const LuaApiField &field : kLuaApiFields) {
-        if (lacking != NULL)
-            break;
-        FARPROC function = GetProcAddress(library, field.name);
-        if (function == NULL)
-            lacking = field.name;
-        // The bytes of a function pointer, into the field of its own type.
-        memcpy(reinterpret_cast<char *>(api) + field.offset, &function, sizeof function);
-    }
-    if (missing != NULL)
-        *missing = lacking;
-    return lacking == NULL;
+    return BindLuaFunctions(library, kLuaApiFields, sizeof kLuaApiFields / sizeof kLuaApiFields[0], api, missing);
 }

@@ -1,8 +1,9 @@
 // The Lua 5.1 face of the DLL: the module entry that publishes
 // rivo.grapheditor and its one function, getvalue, and a second entry,
 // rivo_grapheditor.jit, whose getvalue LuaJIT can compile. This is the only
-// file that calls Lua, and it calls the runtime that loaded the module,
-// through lua_runtime.h, never a Lua it merely finds.
+// file that calls Lua, and it calls the runtime that loaded the module
+// (called from a program that exports no Lua, the lua51.dll loaded in the
+// process), through lua_runtime.h, never one it loads from disk.
 #include <stdint.h>
 #include <stddef.h>
 #if defined(__SSE2__)
@@ -22,7 +23,7 @@
 #endif
 
 // 2^31, one past the largest int32_t: numbers in (-2^31 - 1, 2^31) truncate
-// to an int32_t.
+// to an int32_t, and an index of that magnitude or more is no graph.
 static const lua_Number kInt32End = 2147483648.0;
 
 // The position on the x scale for t in 0..1: t * 511 truncated toward zero.
@@ -71,15 +72,21 @@ static void FillValueScale()
     __atomic_store_n(&valueScaleFilled, 1, __ATOMIC_RELEASE);
 }
 
-// The index as a whole number in the int range, converted here, exactly,
-// in SSE2 arithmetic: the runtime's own lua_tointeger may follow the x87
+// Whether a number lies in (-2^31, 2^31); false for NaN.
+static inline bool BelowInt32End(lua_Number number)
+{
+    return number > -kInt32End && number < kInt32End;
+}
+
+// The index as a whole number in (-2^31, 2^31), converted here, exactly, in
+// SSE2 arithmetic: the runtime's own lua_tointeger may follow the x87
 // precision of the calling thread (Lua 5.1 built for x86 adds 1.5 x 2^52
 // and keeps the low bits, which at 24-bit precision are those of 0). False
-// for any other number, which goes to lua_tointeger as before.
+// for any other number.
 static inline bool WholeIndex(lua_Number number, int32_t *index)
 {
-    if (!(number > -kInt32End - 1 && number < kInt32End))
-        return false;  // beyond the int range, or NaN
+    if (!BelowInt32End(number))
+        return false;
     int32_t whole = (int32_t)number;
     *index = whole;
     return (lua_Number)whole == number;
@@ -88,20 +95,25 @@ static inline bool WholeIndex(lua_Number number, int32_t *index)
 // getvalue(index, t): graph index's value at t, on the scale 0..1. An index
 // outside 0..63 gives t back. Arguments are never checked: a missing or
 // non-numeric one reads as 0 through Lua's own conversions. One function per
-// runtime slot, each calling back into its own runtime.
-template <int slot>
+// runtime place, each calling back into its own runtime.
+template <int place>
 static int getvalue(lua_State *L)
 {
-    const LuaApi &lua = luaRuntimes[slot];
+    const LuaModuleApi &lua = luaRuntimePlaces[place].lua;
     // lua_tonumber reads a missing or non-numeric index as 0, as
-    // lua_tointeger does. A number that is not a whole one in the int range
-    // keeps the runtime's own integer conversion, compared in the full width
-    // of lua_Integer: where that is 64 bits (the x86_64 builds) 2^32 + 5 is
-    // no graph; in the i686 file it is 32 bits and the runtime has narrowed
-    // the number its own way (Lua 5.1 keeps the low 32 bits of the rounded
-    // number: graph 5).
+    // lua_tointeger does. A whole number is converted here; a fractional one
+    // in the int range keeps the runtime's own integer conversion (Lua 5.1's
+    // 32-bit runtime rounds, LuaJIT and the 64-bit builds truncate). NaN and
+    // magnitudes of 2^31 or more are no graph on every runtime: the
+    // runtime's conversion would narrow them its own way (Lua 5.1's 32-bit
+    // one keeps the low 32 bits, so that 2^32 + 5 would read graph 5).
+    lua_Number number = lua.lua_tonumber(L, 1);
     int32_t whole;
-    lua_Integer index = WholeIndex(lua.lua_tonumber(L, 1), &whole) ? whole : lua.lua_tointeger(L, 1);
+    lua_Integer index = -1;
+    if (WholeIndex(number, &whole))
+        index = whole;
+    else if (BelowInt32End(number))
+        index = lua.lua_tointeger(L, 1);
     lua_Number t = lua.lua_tonumber(L, 2);
     lua_Number result = t;
     if (index >= 0 && index < kGraphCount) {
@@ -122,15 +134,32 @@ static const lua_CFunction kGetvalues[] = {getvalue<0>, getvalue<1>, getvalue<2>
 #else
 static const lua_CFunction kGetvalues[] = {getvalue<0>};
 #endif
-static_assert(sizeof kGetvalues / sizeof kGetvalues[0] == kLuaRuntimeSlots, "a getvalue for every runtime slot");
+static_assert(sizeof kGetvalues / sizeof kGetvalues[0] == kLuaRuntimePlaces, "a getvalue for every runtime place");
 
 // The registry key under which a state keeps its rivo_grapheditor.jit
 // table: an address of this module, which no other module's key can be.
 static char jitModuleKey;
 
+// Pushes the place's getvalue for this state: one closure per state and
+// place, kept in the registry under the address of the place's C function
+// in kGetvalues, so that both modules give the very same function value.
+static void PushGetvalue(const LuaModuleApi &lua, lua_State *L, int place)
+{
+    void *key = const_cast<lua_CFunction *>(&kGetvalues[place]);
+    lua.lua_pushlightuserdata(L, key);
+    lua.lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua.lua_type(L, -1) == LUA_TFUNCTION)
+        return;
+    lua.lua_settop(L, -2);
+    lua.lua_pushcclosure(L, kGetvalues[place], 0);
+    lua.lua_pushlightuserdata(L, key);
+    lua.lua_pushvalue(L, -2);
+    lua.lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 // Pushes the field `name` of the table at `holder`; where that is no table,
 // a new table is stored there first and pushed instead.
-static void PushTableField(const LuaApi &lua, lua_State *L, int holder, const char *name)
+static void PushTableField(const LuaModuleApi &lua, lua_State *L, int holder, const char *name)
 {
     lua.lua_getfield(L, holder, name);
     if (lua.lua_type(L, -1) != LUA_TTABLE) {
@@ -144,105 +173,151 @@ static void PushTableField(const LuaApi &lua, lua_State *L, int holder, const ch
 // rivo.grapheditor: reuses the global table rivo and its field grapheditor,
 // creating either where it is not a table, and returns grapheditor. Every
 // access is an ordinary one, so scripts that guard their tables with
-// __index/__newindex see the module go through them. A getvalue already
-// there as this slot's function is kept: loading again on every frame makes
+// __index/__newindex see the module go through them. The state's getvalue
+// is stored unless it is there already: loading again on every frame makes
 // no new function.
-static int OpenFirstModule(lua_State *L, int slot)
+static int OpenFirstModule(lua_State *L, int place)
 {
-    const LuaApi &lua = luaRuntimes[slot];
+    const LuaModuleApi &lua = luaRuntimePlaces[place].lua;
     PushTableField(lua, L, LUA_GLOBALSINDEX, "rivo");
     PushTableField(lua, L, lua.lua_gettop(L), "grapheditor");
 
     lua.lua_pushstring(L, "getvalue");
     lua.lua_rawget(L, -2);
-    bool registered = lua.lua_tocfunction(L, -1) == kGetvalues[slot];
+    // The registry's closure is the only one of this place's function a
+    // state is given, so a getvalue that is this function is that closure.
+    bool registered = lua.lua_tocfunction(L, -1) == kGetvalues[place];
     lua.lua_settop(L, -2);
     if (!registered) {
-        lua.lua_pushcclosure(L, kGetvalues[slot], 0);
+        PushGetvalue(lua, L, place);
         lua.lua_setfield(L, -2, "getvalue");
     }
     return 1;  // grapheditor, with rivo left below it
 }
 
-// getvalue for rivo_grapheditor.jit: under LuaJIT with its FFI, the function
-// that rivo_grapheditor_jit.lua makes, reading the value tables itself;
-// anywhere else, or when any step of that fails, the C getvalue. Leaves one
-// function on the stack and raises no error of its own. A runtime without
-// LuaJIT's global jit table runs nothing: no search for an ffi module.
-static void PushJitGetvalue(lua_State *L, int slot)
+// Pushes LuaJIT's ffi library as require "ffi" gives it, without reading a
+// global: package.loaded.ffi (the registry's _LOADED) where it is there,
+// else the value of the loader that LuaJIT's luaL_openlibs leaves in
+// package.preload (the registry's _PRELOAD), called protected and stored in
+// package.loaded as require stores it. True, with it pushed, when that is
+// a table; false, with nothing pushed, otherwise (Lua 5.1 has no _PRELOAD,
+// a LuaJIT built without its FFI no loader).
+static bool PushFfi(const LuaModuleApi &lua, lua_State *L)
 {
-    const LuaApi &lua = luaRuntimes[slot];
-    int top = lua.lua_gettop(L);
-    lua.lua_pushstring(L, "jit");
-    lua.lua_rawget(L, LUA_GLOBALSINDEX);
-    bool luajit = lua.lua_type(L, -1) == LUA_TTABLE;
-    lua.lua_settop(L, top);
-    if (luajit &&
-        lua.luaL_loadbuffer(L, kJitModuleSource, sizeof kJitModuleSource - 1, "=rivo_grapheditor.jit") == 0) {
-        lua.lua_pushcclosure(L, kGetvalues[slot], 0);
-        lua.lua_pushlightuserdata(L, &graphValueTables);
-        lua.lua_pushlightuserdata(L, valueScale);
-        lua.lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
-        lua.lua_pushlightuserdata(L, &graphChanges);
-        lua.lua_pushstring(L, GRAPH_CHANGES_FIELDS_TEXT);
-        lua.lua_pushnumber(L, kGraphCount);
-        lua.lua_pushnumber(L, kGraphWidth);
-        lua.lua_pushnumber(L, kInt32End);  // beyond it lua_tointeger's width matters
-        if (lua.lua_pcall(L, 9, 1, 0) == 0 && lua.lua_type(L, -1) == LUA_TFUNCTION)
-            return;
+    const int top = lua.lua_gettop(L), loaded = top + 1;
+    lua.lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    if (lua.lua_type(L, loaded) != LUA_TTABLE) {
+        lua.lua_settop(L, top);
+        return false;
     }
-    lua.lua_settop(L, top);
-    lua.lua_pushcclosure(L, kGetvalues[slot], 0);
+    lua.lua_getfield(L, loaded, "ffi");
+    if (lua.lua_type(L, -1) == LUA_TNIL) {
+        lua.lua_settop(L, loaded);
+        lua.lua_getfield(L, LUA_REGISTRYINDEX, "_PRELOAD");
+        if (lua.lua_type(L, -1) == LUA_TTABLE) {
+            lua.lua_getfield(L, -1, "ffi");
+            if (lua.lua_type(L, -1) == LUA_TFUNCTION) {
+                lua.lua_pushstring(L, "ffi");
+                if (lua.lua_pcall(L, 1, 1, 0) == 0 && lua.lua_type(L, -1) != LUA_TNIL)
+                    lua.lua_setfield(L, loaded, "ffi");
+            }
+        }
+        lua.lua_settop(L, loaded);
+        lua.lua_getfield(L, loaded, "ffi");
+    }
+    bool found = lua.lua_type(L, -1) == LUA_TTABLE;
+    lua.lua_replace(L, loaded);
+    lua.lua_settop(L, found ? loaded : top);
+    return found;
+}
+
+// Stores getvalue for rivo_grapheditor.jit in the table at `module`: under
+// LuaJIT with its FFI, the function that rivo_grapheditor_jit.lua makes,
+// reading the value tables itself; anywhere else, or when any step of that
+// fails, the state's C getvalue, the first module's. Raises no error of its
+// own. The one global read is LuaJIT's type, raw, for the chunk; where it
+// is no function the C getvalue is stored.
+static void SetJitGetvalue(const LuaModuleApi &lua, lua_State *L, int place, int module)
+{
+    const int top = lua.lua_gettop(L), cGetvalue = top + 1, ffi = top + 2, type = top + 3;
+    PushGetvalue(lua, L, place);
+    if (PushFfi(lua, L)) {
+        lua.lua_pushstring(L, "type");
+        lua.lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua.lua_type(L, type) == LUA_TFUNCTION &&
+            lua.luaL_loadbuffer(L, kJitModuleSource, sizeof kJitModuleSource - 1, "=rivo_grapheditor.jit") == 0) {
+            lua.lua_pushvalue(L, cGetvalue);
+            lua.lua_pushlightuserdata(L, &graphValueTables);
+            lua.lua_pushlightuserdata(L, valueScale);
+            lua.lua_pushstring(L, GRAPH_VALUE_TABLES_FIELDS_TEXT);
+            lua.lua_pushlightuserdata(L, &graphChanges);
+            lua.lua_pushstring(L, GRAPH_CHANGES_FIELDS_TEXT);
+            lua.lua_pushnumber(L, kGraphCount);
+            lua.lua_pushnumber(L, kGraphWidth);
+            lua.lua_pushvalue(L, ffi);
+            lua.lua_pushvalue(L, type);
+            if (lua.lua_pcall(L, 10, 1, 0) == 0 && lua.lua_type(L, -1) == LUA_TFUNCTION)
+                lua.lua_replace(L, cGetvalue);
+        }
+    }
+    lua.lua_settop(L, cGetvalue);
+    lua.lua_setfield(L, module, "getvalue");
 }
 
 // rivo_grapheditor.jit: a table holding getvalue, whose results equal
-// rivo.grapheditor.getvalue's for every argument. No global is written and
-// only jit is read, raw, so either module may be loaded first. Made once per state and
-// kept in its registry: loading again, on every frame say, returns the same
-// table and builds no new FFI types.
-static int OpenJitModule(lua_State *L, int slot)
+// rivo.grapheditor.getvalue's for every argument. No global is written, and
+// none is read but LuaJIT's type (SetJitGetvalue), so either module may be
+// loaded first. Made once per state and kept in its registry: loading
+// again, on every frame say, returns the same table and builds no new FFI
+// types.
+static int OpenJitModule(lua_State *L, int place)
 {
-    const LuaApi &lua = luaRuntimes[slot];
+    const LuaModuleApi &lua = luaRuntimePlaces[place].lua;
     lua.lua_pushlightuserdata(L, &jitModuleKey);
     lua.lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua.lua_type(L, -1) == LUA_TTABLE)
         return 1;
     lua.lua_settop(L, -2);
     lua.lua_createtable(L, 0, 1);
-    PushJitGetvalue(L, slot);
-    lua.lua_setfield(L, -2, "getvalue");
+    SetJitGetvalue(lua, L, place, lua.lua_gettop(L));
     lua.lua_pushlightuserdata(L, &jitModuleKey);
     lua.lua_pushvalue(L, -2);
     lua.lua_rawset(L, LUA_REGISTRYINDEX);
     return 1;
 }
 
-// Opens a door of the module for the runtime that asked. A runtime beyond
-// the module's places gets a Lua error through its own functions. Where no
-// runtime was found at all there is nothing to register with and nothing
-// to raise an error through: no value, and the script meets its own error
-// on the missing table.
-static int OpenModule(lua_State *L, ModuleDoor door, LuaRuntime runtime)
+// Opens a door of the module for the runtime of `place`.
+static int OpenModule(lua_State *L, ModuleDoor door, int place)
 {
-    int slot = LuaRuntimeSlot(runtime);
-    if (slot < 0)
-        return RaiseThroughRuntime(runtime, L,
-                                   "rivo_grapheditor: this Lua runtime cannot be served: other Lua runtimes "
-                                   "in this process already use every one of the module's places for them");
     FillValueScale();
-    return door == kJitDoor ? OpenJitModule(L, slot) : OpenFirstModule(L, slot);
+    return door == kJitDoor ? OpenJitModule(L, place) : OpenFirstModule(L, place);
 }
 
-// An entry called by a runtime: binds that runtime, from the address the
-// entry returns to. A copy of this file hands over to the running
-// plug-in, which then reads the curves the user draws.
+// A runtime beyond the module's places gets a Lua error through its own
+// functions.
+static int RefuseRuntime(lua_State *L, LuaRuntime runtime)
+{
+    return RaiseThroughRuntime(runtime, L,
+                               "rivo_grapheditor: this Lua runtime cannot be served: other Lua runtimes "
+                               "in this process already use every one of the module's places for them");
+}
+
+// An entry called by a runtime: the runtime that called, found from the
+// address the entry returns to. A copy of this file hands over to the
+// running plug-in, which then reads the curves the user draws. Where no
+// runtime was found at all there is nothing to register with and nothing to
+// raise an error through: no value, and the script meets its own error on
+// the missing table.
 static int EnterModule(lua_State *L, ModuleDoor door, void *returnAddress)
 {
-    LuaRuntime runtime = FindCallingRuntime(returnAddress);
+    LuaRuntime runtime;
+    int place = FindCallingRuntime(returnAddress, &runtime);
+    if (runtime == NULL)
+        return 0;
     int results;
     if (OpenInRunningPlugin(L, door, runtime, &results))
         return results;
-    return OpenModule(L, door, runtime);
+    return place >= 0 ? OpenModule(L, door, place) : RefuseRuntime(L, runtime);
 }
 
 // require "rivo_grapheditor"
@@ -262,6 +337,9 @@ RIVO_LUA_EXPORT int luaopen_rivo_grapheditor_jit(lua_State *L)
 // for the runtime that asked.
 RIVO_LUA_EXPORT int OpenModuleForRuntime(lua_State *L, int door, LuaRuntime runtime)
 {
-    return OpenModule(L, door == kJitDoor ? kJitDoor : kFirstDoor, runtime);
+    if (runtime == NULL)
+        return 0;
+    int place = LuaRuntimePlaceOf(runtime);
+    return place >= 0 ? OpenModule(L, door == kJitDoor ? kJitDoor : kFirstDoor, place) : RefuseRuntime(L, runtime);
 }
 #endif

@@ -5,12 +5,15 @@
 #include "expected_values.h"
 #include "graph.h"
 #include "graph_reference.h"
+#include "lua_runtime.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <math.h>
 #include <random>
 #include <string>
+#include <stdio.h>
 #include <string.h>
 
 extern "C" {
@@ -278,29 +281,139 @@ TEST_F(LuaModule, ForeignGraphContentsGiveTheGraphsValueAtEachPosition)
     }
 }
 
-// Under Lua 5.1, which has no FFI, rivo_grapheditor.jit runs its Lua source,
-// which gives the C function back: the module's getvalue is the first
-// module's C function, and the entry leaves the caller's stack as it found
-// it but for the one table it returns (here, under the sanitizers too).
-TEST_F(LuaModule, TheJitModuleUnderLua51IsTheFirstModulesCFunction)
+// A Lua value as a failure message shows it.
+std::string Shown(lua_State *L, int index)
 {
-    lua_pushinteger(L, 12345);  // the caller's own value, below
-    lua_pushcfunction(L, luaopen_rivo_grapheditor_jit);
-    ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
-    ASSERT_EQ(lua_gettop(L), 2);
-    EXPECT_EQ(lua_tointeger(L, 1), 12345);
-    ASSERT_TRUE(lua_istable(L, 2));
-    lua_getfield(L, 2, "getvalue");
-    ASSERT_TRUE(lua_iscfunction(L, -1));
-    lua_getglobal(L, "rivo");
-    EXPECT_TRUE(lua_isnil(L, -1)) << "the second module made a global rivo";
-    lua_pop(L, 1);
+    char text[64];
+    switch (lua_type(L, index)) {
+    case LUA_TNUMBER: snprintf(text, sizeof text, "%.17g", lua_tonumber(L, index)); return text;
+    case LUA_TSTRING: return "\"" + std::string(lua_tostring(L, index)) + "\"";
+    default: return luaL_typename(L, index);
+    }
+}
 
+// The index table of lua/test/index_cases.lua, with every graph flat at a
+// value of its own (graph g at 4g + 3, none at 0.5 x 255), so that each row
+// shows which graph it read: here lua_Integer has 64 bits (the table's
+// second column). Its index values are passed as Lua values, not converted
+// here first.
+TEST_F(LuaModule, EveryIndexOfTheTableReadsItsGraph)
+{
     Require();
-    lua_getglobal(L, "rivo");
-    lua_getfield(L, -1, "grapheditor");
-    lua_getfield(L, -1, "getvalue");
-    EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, 3));
+    for (int32_t g = 0; g < kGraphCount; g++) {
+        Graph *graph = &graphSet.graphs[g];
+        const int16_t y = (int16_t)(kMaxValue - (4 * g + 3));
+        graph->points[0] = {0, y};
+        graph->points[1] = {kMaxX, y};
+        graph->count = 2;
+        MarkGraphChanged(graph);
+    }
+    ASSERT_EQ(luaL_loadfile(L, RIVO_LUA_INDEX_CASES), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    const int cases = lua_gettop(L);
+    const int rows = (int)lua_objlen(L, cases);
+    int run = 0;
+    for (int row = 1; row <= rows; row++) {
+        lua_rawgeti(L, cases, row);
+        const int c = lua_gettop(L);
+        lua_getfield(L, c, "luajit");
+        const bool onlyLuaJit = !lua_isnil(L, -1);
+        lua_rawgeti(L, c, 2);
+        const int graph = (int)lua_tointeger(L, -1);
+        lua_rawgeti(L, c, 1);
+        const std::string index = Shown(L, -1);
+        if (!onlyLuaJit) {
+            run++;
+            lua_getglobal(L, "rivo");
+            lua_getfield(L, -1, "grapheditor");
+            lua_getfield(L, -1, "getvalue");
+            lua_pushvalue(L, -4);
+            lua_pushnumber(L, 0.5);
+            ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
+            const double got = lua_tonumber(L, -1);
+            const double want = graph < 0 ? 0.5 : (4 * graph + 3) / 255.0;
+            EXPECT_EQ(got, want) << "index " << index << " read "
+                                 << (got == 0.5 ? std::string("no graph")
+                                                : "a graph of value " + std::to_string(got * 255) + "/255")
+                                 << ", want " << (graph < 0 ? std::string("no graph") : "graph " + std::to_string(graph));
+        }
+        lua_settop(L, cases);
+    }
+    EXPECT_GT(run, 0) << "index_cases.lua gave no row to run";
+}
+
+// The runtime's lua_tointeger, counting the calls the module makes.
+int toIntegerCalls;
+lua_Integer CountedToInteger(lua_State *L, int index)
+{
+    toIntegerCalls++;
+    return lua_tointeger(L, index);
+}
+
+// The module converts a whole index in (-2^31, 2^31) itself and leaves
+// NaN and magnitudes of 2^31 or more as no graph: only a fraction in
+// (-2^31, 2^31) is the runtime's own lua_tointeger's to convert, since
+// runtimes round it differently (and Lua 5.1's 32-bit one after the x87
+// precision of the thread). For every index of the table.
+TEST_F(LuaModule, OnlyAFractionalIndexInTheIntRangeGoesToTheRuntimesIntegerConversion)
+{
+    Require();
+    LuaModuleApi &runtime = luaRuntimePlaces[0].lua;
+    const decltype(runtime.lua_tointeger) linked = runtime.lua_tointeger;
+    runtime.lua_tointeger = CountedToInteger;
+    ASSERT_EQ(luaL_loadfile(L, RIVO_LUA_INDEX_CASES), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    const int cases = lua_gettop(L);
+    const int rows = (int)lua_objlen(L, cases);
+    for (int row = 1; row <= rows; row++) {
+        lua_rawgeti(L, cases, row);
+        lua_rawgeti(L, -1, 1);
+        const double number = lua_tonumber(L, -1);
+        const bool fraction = number > -2147483648.0 && number < 2147483648.0 && number != floor(number);
+        lua_getglobal(L, "rivo");
+        lua_getfield(L, -1, "grapheditor");
+        lua_getfield(L, -1, "getvalue");
+        lua_pushvalue(L, -4);
+        lua_pushnumber(L, 0.5);
+        toIntegerCalls = 0;
+        ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
+        EXPECT_EQ(toIntegerCalls, fraction ? 1 : 0) << "index " << Shown(L, cases + 2);
+        lua_settop(L, cases);
+    }
+    runtime.lua_tointeger = linked;
+}
+
+// Under Lua 5.1, which has no FFI, rivo_grapheditor.jit's getvalue is the
+// very function value rivo.grapheditor.getvalue holds, whichever entry ran
+// first, and the entry leaves the caller's stack as it found it but for
+// the one table it returns (here, under the sanitizers too).
+TEST_F(LuaModule, TheJitModuleUnderLua51IsTheFirstModulesGetvalue)
+{
+    for (bool jitFirst : {true, false}) {
+        SCOPED_TRACE(jitFirst ? "rivo_grapheditor.jit first" : "rivo_grapheditor first");
+        TearDown();
+        SetUp();
+        if (!jitFirst)
+            Require();
+        lua_pushinteger(L, 12345);  // the caller's own value, below
+        lua_pushcfunction(L, luaopen_rivo_grapheditor_jit);
+        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_gettop(L), 2);
+        EXPECT_EQ(lua_tointeger(L, 1), 12345);
+        ASSERT_TRUE(lua_istable(L, 2));
+        lua_getfield(L, 2, "getvalue");
+        ASSERT_TRUE(lua_iscfunction(L, -1));
+        if (jitFirst) {
+            lua_getglobal(L, "rivo");
+            EXPECT_TRUE(lua_isnil(L, -1)) << "the second module made a global rivo";
+            lua_pop(L, 1);
+            Require();
+        }
+        lua_getglobal(L, "rivo");
+        lua_getfield(L, -1, "grapheditor");
+        lua_getfield(L, -1, "getvalue");
+        EXPECT_TRUE(lua_rawequal(L, -1, 3)) << "two function values";
+    }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // loads it provides the functions, and that is the one runtime it serves.
 #include "lua_runtime.h"
 
-LuaApi luaRuntimes[kLuaRuntimeSlots] = {{
+LuaRuntimePlace luaRuntimePlaces[kLuaRuntimePlaces] = {{{
 #define LUA_API_LINKED(name) &::name,
-    LUA_API_FUNCTIONS(LUA_API_LINKED)
+    LUA_MODULE_API_FUNCTIONS(LUA_API_LINKED)
 #undef LUA_API_LINKED
-}};
+}}};

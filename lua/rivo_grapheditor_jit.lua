@@ -11,18 +11,12 @@
 --   changeFields  their fields as C declares them
 --   graphs    the number of graphs (64)
 --   width     the number of columns (512), at x 0..width - 1
---   wide      2^31: an index of that magnitude or more is converted by the
---             runtime's lua_tointeger, whose width differs between builds
+--   ffi       LuaJIT's ffi library, as require "ffi" gives it
+--   type      the global type, as the entry read it
 -- and takes the function it returns. The entry runs it once per state and
--- only where the global jit is LuaJIT's table; without the FFI it returns
--- the C function itself. Nothing global is written, and every type is
--- anonymous.
-local getvalue, tables, scale, fields, changes, changeFields, graphs, width, wide = ...
-
-local found, ffi = pcall(require, "ffi")
-if not found or type(ffi) ~= "table" then
-    return getvalue
-end
+-- only where LuaJIT's FFI is there. It reads no global and writes none, and
+-- every type is anonymous.
+local getvalue, tables, scale, fields, changes, changeFields, graphs, width, ffi, type = ...
 local last = width - 1
 
 local layout = ffi.typeof("const struct { " .. fields .. " } *")
@@ -33,14 +27,13 @@ local builtFrom = ffi.cast("const int32_t *", values.builtFrom)
 local changeCount = ffi.cast("const int32_t *",
     ffi.cast(ffi.typeof("const struct { " .. changeFields .. " } *"), changes).count)
 local scaled = ffi.cast("const double *", scale)
-local type = type
 
 -- The index is converted as lua_tointeger converts it under LuaJIT: toward
 -- zero. An FFI index that is not whole is truncated the same way, in the
--- interpreter and in compiled code, so (-1, graphs) reads every graph.
--- Beyond that, magnitudes below 2^31 are no graph whatever the word size;
--- larger ones, NaN, strings and the rest go to the C function, which
--- converts them with the runtime's own lua_tointeger.
+-- interpreter and in compiled code, so (-1, graphs) reads every graph. Any
+-- other number, NaN and magnitudes of 2^31 or more among them, is no graph.
+-- Strings and the rest go to the C function, as does a read of a table
+-- that is not current.
 return function(index, t)
     if type(index) == "number" and type(t) == "number" then
         if index > -1 and index < graphs then
@@ -66,7 +59,7 @@ return function(index, t)
                 end
                 return scaled[columns[index][0]]
             end
-        elseif (index >= graphs and index < wide) or (index <= -1 and index > -wide) then
+        else
             return t
         end
     end

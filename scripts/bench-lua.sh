@@ -20,7 +20,11 @@
 # the floor at most 1.06 in instructions under lua5.1 and 1.10 in time under
 # luajit; rivo_grapheditor.jit's getvalue at most 1.0 times the table read,
 # both beyond the empty loop, in a compiled loop. Last, what a change of a
-# graph costs now that the next read rebuilds its table.
+# graph costs now that the next read rebuilds its table. And the loading
+# lines run again in one state, as a host runs a script's chunk on every
+# frame: package.loadlib's line and require's, for both modules, beside one
+# table read, in ns per run (CALLS / 10 runs a round, their empty loop
+# subtracted).
 # CALLS, ROUNDS and CG_CALLS change the sizes.
 #
 #   bench-lua.sh --wine   the same under Wine with LuaJIT's luajit.exe and
@@ -73,11 +77,12 @@ awk -v calls="$calls" -v cg_calls="$cg_calls" -v interpreters="$interpreters" -v
         }
         return count % 2 ? list[(count + 1) / 2] : (list[count / 2] + list[count / 2 + 1]) / 2
     }
-    function emptyOf(c) { return c ~ /@interp$/ ? "empty@interp" : "empty" }
+    function emptyOf(c) { return c ~ /^load_/ ? "load_empty" : c ~ /@interp$/ ? "empty@interp" : "empty" }
+    function runsOf(c) { return c ~ /^load_/ ? int(calls / 10) : calls }
     # ns per call beyond the empty loop, median of the rounds.
     function ns(f, c,    k, list, e) {
         e = emptyOf(c)
-        for (k = 1; k <= n[f, c]; k++) list[k] = (v[f, c, k] - v[f, e, k]) / calls * 1e9
+        for (k = 1; k <= n[f, c]; k++) list[k] = (v[f, c, k] - v[f, e, k]) / runsOf(c) * 1e9
         return median(list, n[f, c])
     }
     function raw(f, c,    k, list) {
@@ -130,6 +135,19 @@ awk -v calls="$calls" -v cg_calls="$cg_calls" -v interpreters="$interpreters" -v
             printf "%-30s %9.2f %9.2f %9.2f %9.2f %12.3f %-12s %12.3f %12.3f\n", substr(label["jit_" g], 15), ns("luajit", "jit_" g), ns("luajit", "getvalue_" g), ns("luajit", "lua_table"), raw("luajit", "empty"), rj, " <= 1.0 " mark(rj, 1.0), ratio("luajit", "getvalue_" g, "lua_table"), ratio("luajit", "jit_" g "@interp", "getvalue_" g "@interp")
         }
         printf "(with jit.off(), ns: table %.2f, empty loop %.2f)\n", ns("luajit", "lua_table@interp"), raw("luajit", "empty@interp")
+
+        printf "\nthe loading lines run again in one state (ns per run, median of %d rounds of %d runs, empty loop subtracted)\n", rounds, int(calls / 10)
+        printf "%-64s %10s %10s\n", "", "lua5.1", "luajit"
+        label["load_first_loadlib"] = "assert(package.loadlib(FILE, \"luaopen_rivo_grapheditor\"))()"
+        label["load_jit_loadlib"] = "assert(package.loadlib(FILE, \"luaopen_rivo_grapheditor_jit\"))()"
+        label["load_first_require"] = "require \"rivo_grapheditor\""
+        label["load_jit_require"] = "require \"rivo_grapheditor.jit\""
+        label["load_table_read"] = "a table read: grapheditor.getvalue"
+        split("load_first_loadlib load_jit_loadlib load_first_require load_jit_require load_table_read", loads, " ")
+        for (k = 1; k <= 5; k++) {
+            c = loads[k]
+            if (has["luajit", c]) printf "%-64s %s %s\n", label[c], cell("lua5.1", c), cell("luajit", c)
+        }
 
         if (!lua51) exit
         printf "\ngetvalue / floor, side by side in this run, with the goals\n"

@@ -72,7 +72,79 @@ bool OpenEngineState(const std::wstring &runtime, const std::wstring &folderName
 const wchar_t kEngineFolder[] = L"engine-runtime";
 const wchar_t kEngineFile[] = L"script_engine_lua.dll";
 
-// No lua51.dll is loaded, so the module can only have bound the runtime
+// A module that called one runtime's functions on another's state would
+// end the process with an access violation; run on a thread of its own, the
+// read ends that thread alone, and the test says what happened.
+DWORD guardedThread;
+
+LONG CALLBACK EndTheGuardedThreadOnAFault(EXCEPTION_POINTERS *exception)
+{
+    if (GetCurrentThreadId() == guardedThread &&
+        exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
+        ExitThread(1);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+struct GuardedRead {
+    EngineState *engine;
+    double read;
+};
+
+DWORD WINAPI ReadOnTheGuardedThread(void *argument)
+{
+    GuardedRead *call = static_cast<GuardedRead *>(argument);
+    call->read = LoadBothAndRead(call->engine->lua, call->engine->L, call->engine->runtime);
+    return 0;
+}
+
+// LoadBothAndRead on a guarded thread; false, with a test failure, when an
+// access violation ended it.
+bool LoadBothAndReadGuarded(EngineState *engine, double *read)
+{
+    GuardedRead call = {engine, -1};
+    PVOID handler = AddVectoredExceptionHandler(1, EndTheGuardedThreadOnAFault);
+    HANDLE thread = CreateThread(NULL, 0, ReadOnTheGuardedThread, &call, CREATE_SUSPENDED, &guardedThread);
+    DWORD ended = 1;
+    if (thread != NULL) {
+        ResumeThread(thread);
+        WaitForSingleObject(thread, 60000);
+        GetExitCodeThread(thread, &ended);
+        CloseHandle(thread);
+    }
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(ended, 0u) << "the read ended in an access violation: the module called another runtime's "
+                            "functions on this runtime's state";
+    *read = call.read;
+    return ended == 0;
+}
+
+// The other kind's lua51.dll is loaded in the process already, as a host
+// may have it for another script engine; the module must still bind the
+// runtime that called it, under its own name, and read through that
+// runtime's functions (the other kind's would not work on its states). The
+// first test to bring this runtime, so that the runtime's first call is the
+// one that decides; the lua51.dll is let go after it.
+void TheCallingRuntimeIsServedBeforeALua51DllLoadedAlready()
+{
+    ASSERT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "a test before this one loaded a lua51.dll";
+    HMODULE other = LoadLibraryW(OtherLuaFixturePath().c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(GetModuleHandleA("lua51.dll"), other);
+    ShapeGraphsOneAndTwo();
+    EngineState engine;
+    ASSERT_TRUE(OpenEngineState(LuaFixturePath(), kEngineFolder, kEngineFile, &engine));
+    ASSERT_NE(IsLuaJitRuntime(engine.runtime), IsLuaJitRuntime(other)) << "two kinds of runtime";
+    double read;
+    if (!LoadBothAndReadGuarded(&engine, &read))
+        return;  // the state is broken: left as it is
+    EXPECT_EQ(read, kBothRead);
+    engine.lua.lua_close(engine.L);
+    // A runtime the module binds stays loaded for good; this one must not.
+    FreeLibrary(other);
+    EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "the module holds the lua51.dll that was loaded: it bound it";
+}
+
+// No lua51.dll is loaded, so the module can only have served the runtime
 // that called it; then another runtime's lua51.dll lies where the loader
 // would find it by name, and the module must not load it.
 void AnEngineRuntimeUnderAnotherNameServesItsScripts()
@@ -180,6 +252,7 @@ void ARuntimeBeyondTheModulesPlacesGetsALuaError()
 
 void RegisterLuaEngineTests()
 {
+    REGISTER_LUA_TEST(TheCallingRuntimeIsServedBeforeALua51DllLoadedAlready);
     REGISTER_LUA_TEST(AnEngineRuntimeUnderAnotherNameServesItsScripts);
     REGISTER_LUA_TEST(TwoRuntimesInOneProcessEachServeTheirScripts);
 }

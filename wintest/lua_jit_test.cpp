@@ -53,6 +53,8 @@ const char kJitCheckSetUp[] =
     "local first = assert(package.loadlib(path, 'luaopen_rivo_grapheditor'))()\n"
     "local again = assert(package.loadlib(path, 'luaopen_rivo_grapheditor_jit'))()\n"
     "assert(first == rivo.grapheditor and again.getvalue(64, 0.25) == 0.25)\n"
+    "assert(debug.getinfo(second.getvalue, 'S').what == 'Lua' or second.getvalue == first.getvalue,\n"
+    "       'where it is the C function, the second getvalue is rivo.grapheditor.getvalue itself')\n"
     "jitCheck = function(seed, pairs, named, edited)\n"
     "    local compared = 0\n"
     "    if edited >= 0 then\n"

@@ -221,10 +221,12 @@ void GetValueReadsTheColumnOfIeeeDoubleArithmeticWhateverTheX87Precision()
 }
 
 // The index table that lua/test/getvalue_test.lua runs (index_cases.lua;
-// the build copies it beside the test program), read through the runtime.
+// the build copies it beside the test program), read through the runtime:
+// its rows whose index is a number, which this suite passes from C.
 struct IndexCase {
     double index;
     int graph64, graphLua51At32, graphLuaJitAt32;
+    int graphLua51At32At24Bits;
 };
 
 std::vector<IndexCase> ReadIndexCases(const LuaApi &lua, lua_State *L)
@@ -239,23 +241,31 @@ std::vector<IndexCase> ReadIndexCases(const LuaApi &lua, lua_State *L)
     const int rows = (int)lua.lua_objlen(L, 1);
     for (int row = 1; row <= rows; row++) {
         lua.lua_rawgeti(L, 1, row);
+        lua.lua_rawgeti(L, 2, 1);
+        const bool number = lua.lua_type(L, -1) == LUA_TNUMBER;
+        lua.lua_settop(L, 2);
         double fields[4];
         for (int field = 0; field < 4; field++) {
             lua.lua_rawgeti(L, 2, field + 1);
             fields[field] = lua.lua_tonumber(L, -1);
             lua.lua_settop(L, 2);
         }
-        cases.push_back({fields[0], (int)fields[1], (int)fields[2], (int)fields[3]});
+        // at24: where Lua 5.1's 32-bit runtime reads it otherwise at 24 bits.
+        lua.lua_getfield(L, 2, "at24");
+        const int at24 = lua.lua_type(L, -1) == LUA_TNUMBER ? (int)lua.lua_tonumber(L, -1) : (int)fields[2];
+        if (number)
+            cases.push_back({fields[0], (int)fields[1], (int)fields[2], (int)fields[3], at24});
         lua.lua_settop(L, 1);
     }
     lua.lua_settop(L, 0);
     return cases;
 }
 
-// A number the module converts itself: whole and within the int range.
-bool IsWholeInt(double index)
+std::string Shown(double number)
 {
-    return index >= -2147483648.0 && index <= 2147483647.0 && index == (double)(int64_t)index;
+    char text[32];
+    snprintf(text, sizeof text, "%.17g", number);
+    return text;
 }
 
 bool IsSingle(double number)
@@ -277,22 +287,12 @@ bool Same(double got, double want, bool to24Bits)
     return got == want || (to24Bits && fabs(got - want) < 1e-6);
 }
 
-// Some graph's value, or t: what any conversion of an index must give.
-bool AGraphOrT(double got, double t, bool to24Bits)
-{
-    if (Same(got, t, to24Bits))
-        return true;
-    const long value = lround(got * 255);
-    return value >= 3 && value <= FlatValue(kGraphCount - 1) && (value - 3) % 4 == 0 &&
-           Same(got, kScale.of[value], to24Bits);
-}
-
 // A whole-number index reads its graph at any x87 precision of the calling
-// thread: all 64 graphs, and the index table, whose other numbers go through
-// the runtime's lua_tointeger. That conversion is the runtime's and follows
-// the thread's precision in Lua 5.1 built for x86 (the fixture, as gcc
-// builds it): at 24 bits such an index reads some graph or none, without a
-// promise which.
+// thread, and NaN and magnitudes of 2^31 or more no graph: all 64 graphs,
+// and the index table, whose fractions go through the runtime's
+// lua_tointeger. That conversion is the runtime's and follows the thread's
+// precision in Lua 5.1 built for x86 (the fixture, as gcc builds it): at
+// 24 bits the table's own column says what it reads.
 void AWholeNumberIndexReadsItsGraphWhateverTheX87Precision()
 {
     GraphSet set = DefaultBlock();
@@ -336,20 +336,60 @@ void AWholeNumberIndexReadsItsGraphWhateverTheX87Precision()
             const IndexCase &c = cases[i];
             if (onlySingle && !IsSingle(c.index))
                 continue;
-            const int graph = wide ? c.graph64 : luaJit ? c.graphLuaJitAt32 : c.graphLua51At32;
+            const int graph = wide     ? c.graph64
+                              : luaJit ? c.graphLuaJitAt32
+                              : lowered ? c.graphLua51At32At24Bits
+                                        : c.graphLua51At32;
             const double want = graph < 0 ? t : kScale.of[FlatValue(graph)];
-            if (lowered && !luaJit && !IsWholeInt(c.index)) {
-                EXPECT_TRUE(AGraphOrT(indexed[i], t, onlySingle))
-                    << precision.name << ": index " << c.index << " gave " << indexed[i] * 255 << "/255";
-                continue;
-            }
             if (!Same(indexed[i], want, onlySingle) && ++wrong <= 10)
-                ADD_FAILURE() << precision.name << ": index " << c.index << " read "
+                ADD_FAILURE() << precision.name << ": index " << Shown(c.index) << " read "
                               << (indexed[i] == t ? std::string("no graph")
                                                   : "a graph of value " + std::to_string(indexed[i] * 255))
                               << ", want " << (graph < 0 ? std::string("no graph") : "graph " + std::to_string(graph));
         }
         EXPECT_EQ(wrong, 0u) << precision.name;
+    }
+    lua.lua_close(L);
+}
+
+// The module converts a whole index in (-2^31, 2^31) itself and leaves NaN
+// and magnitudes of 2^31 or more as no graph; only a fraction in (-2^31,
+// 2^31) goes to the runtime's lua_tointeger. Which path an index took shows
+// in a result only where the runtime's conversion gives another graph, so a
+// runtime that counts the calls (the fixture counting_lua51.dll, Lua 5.1
+// with a counting lua_tointeger) shows it for every row of the index table,
+// whatever it passes.
+void OnlyAFractionalIndexInTheIntRangeGoesToTheRuntimesIntegerConversion()
+{
+    const std::wstring path = PathBesideProgram(L"..\\fixtures\\counting\\counting_lua51.dll");
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApiFrom(path, &lua));
+    typedef long (*CallsSince)();
+    const CallsSince callsSince = reinterpret_cast<CallsSince>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(path.c_str()), "rivo_tointeger_calls_since")));
+    ASSERT_NE(callsSince, nullptr);
+    lua_State *L = NewStateWithModule(lua);
+    ASSERT_NE(L, nullptr);
+    const std::string cases = Narrow(PathBesideProgram(L"lua-test\\index_cases.lua"));
+    ASSERT_EQ(lua.luaL_loadfile(L, cases.c_str()), 0) << lua.lua_tolstring(L, -1, NULL);
+    ASSERT_EQ(lua.lua_pcall(L, 0, 1, 0), 0) << lua.lua_tolstring(L, -1, NULL);
+    const int rows = (int)lua.lua_objlen(L, 1);
+    for (int row = 1; row <= rows; row++) {
+        lua.lua_rawgeti(L, 1, row);
+        lua.lua_rawgeti(L, 2, 1);  // the index, as the row gives it
+        const double number = lua.lua_tonumber(L, 3);
+        const bool fraction = number > -2147483648.0 && number < 2147483648.0 && number != floor(number);
+        lua.lua_getfield(L, LUA_GLOBALSINDEX, "rivo");
+        lua.lua_getfield(L, -1, "grapheditor");
+        lua.lua_getfield(L, -1, "getvalue");
+        lua.lua_pushvalue(L, 3);
+        lua.lua_pushnumber(L, 0.5);
+        callsSince();
+        ASSERT_EQ(lua.lua_pcall(L, 2, 1, 0), 0) << lua.lua_tolstring(L, -1, NULL);
+        EXPECT_EQ(callsSince(), fraction ? 1 : 0)
+            << "index " << (lua.lua_type(L, 3) == LUA_TNUMBER ? Shown(number) : lua.lua_typename(L, lua.lua_type(L, 3)))
+            << " (row " << row << ")";
+        lua.lua_settop(L, 1);
     }
     lua.lua_close(L);
 }
@@ -360,4 +400,5 @@ void RegisterLuaNumbersTests()
 {
     REGISTER_LUA_TEST(GetValueReadsTheColumnOfIeeeDoubleArithmeticWhateverTheX87Precision);
     REGISTER_LUA_TEST(AWholeNumberIndexReadsItsGraphWhateverTheX87Precision);
+    REGISTER_LUA_TEST(OnlyAFractionalIndexInTheIntRangeGoesToTheRuntimesIntegerConversion);
 }

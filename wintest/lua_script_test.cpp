@@ -50,6 +50,28 @@ void ScriptsInTheSameProcessReadTheEditorsGraphs()
     lua.lua_close(L);
 }
 
+// A program with Lua built in that exports none of it calls the entry
+// itself (here, this program): the module then serves the lua51.dll loaded
+// in the process, which is the runtime of the state it was given.
+void AnEntryCalledFromAProgramThatExportsNoLuaServesTheLua51DllLoaded()
+{
+    ShapeGraphsOneAndTwo();
+    LuaApi lua;
+    ASSERT_TRUE(LoadLuaApi(&lua));
+    ASSERT_EQ(GetModuleHandleA("lua51.dll"), GetModuleHandleW(LuaFixturePath().c_str()));
+    lua_State *L = NewState(lua);
+    ASSERT_NE(L, nullptr);
+    typedef int (*LuaOpen)(lua_State *L);
+    LuaOpen open = reinterpret_cast<LuaOpen>(
+        reinterpret_cast<void (*)()>(GetProcAddress(host.plugin, "luaopen_rivo_grapheditor")));
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open(L), 1);
+    EXPECT_EQ(lua.lua_type(L, -1), LUA_TTABLE);
+    lua.lua_settop(L, 0);
+    EXPECT_EQ(CallGetValue(lua, L, 1, 300.5 / 511), kScale.of[205]);
+    lua.lua_close(L);
+}
+
 // --- The examples' loading lines. Each example leads with one line that
 // loads the plug-in by its file name alone, and offers in comments the lines
 // that load it from its folder instead.
@@ -380,6 +402,70 @@ double RunFrame(const LuaApi &lua, lua_State *L, const std::string &chunk, bool 
     return (after.QuadPart - before.QuadPart) * 1e6 / frequency.QuadPart;
 }
 
+// The loading lines alone, run again in one state: by package.loadlib as
+// the examples give it and by require (the plug-in's path as
+// package.cpath), for both modules, beside one table read. Printed in ns
+// per run beyond a loop without them, the median of rounds in which every
+// line runs once, so that a busy moment weighs on all alike.
+void PrintWhatRunningTheLoadingLinesAgainCosts(const LuaApi &lua)
+{
+    const int kRuns = 10000, kCostRounds = 5;
+    lua_State *L = NewState(lua);
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(RunChunk(lua, L,
+                       "package.cpath = ...\n"
+                       "grapheditor = assert(package.loadlib('rivo_grapheditor.auf', 'luaopen_rivo_grapheditor'))()\n"
+                       "open = assert(package.loadlib('rivo_grapheditor.auf', 'luaopen_rivo_grapheditor_jit'))\n"
+                       "open()\n"
+                       "assert(require 'rivo_grapheditor' == grapheditor and require 'rivo_grapheditor.jit')\n"
+                       "return 1\n"),
+              1);
+    struct Line {
+        const char *name, *code;
+        std::vector<double> ns;
+    } lines[] = {
+        {"", "loaded = i"},
+        {"package.loadlib, rivo_grapheditor", "loaded = assert(package.loadlib(\"rivo_grapheditor.auf\", "
+                                              "\"luaopen_rivo_grapheditor\"))()"},
+        {"package.loadlib, rivo_grapheditor.jit", "loaded = assert(package.loadlib(\"rivo_grapheditor.auf\", "
+                                                  "\"luaopen_rivo_grapheditor_jit\"))()"},
+        {"require, rivo_grapheditor", "loaded = require \"rivo_grapheditor\""},
+        {"require, rivo_grapheditor.jit", "loaded = require \"rivo_grapheditor.jit\""},
+        {"the .jit entry alone, from package.loadlib's function kept", "loaded = open()"},
+        {"a table read", "loaded = grapheditor.getvalue"},
+    };
+    for (int round = 0; round < kCostRounds; round++) {
+        double empty = 0;
+        for (Line &line : lines) {
+            const std::string chunk = "local grapheditor, open, loaded = grapheditor, open\nfor i = 1, " +
+                                      std::to_string(kRuns) + " do\n" + line.code + "\nend\nreturn 1\n";
+            // The garbage of the lines before is not this line's to collect.
+            RunWith(lua, L, "collectgarbage() return 1", "");
+            LARGE_INTEGER frequency, before, after;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&before);
+            ASSERT_EQ(RunWith(lua, L, chunk.c_str(), ""), 1);
+            QueryPerformanceCounter(&after);
+            const double ns = (after.QuadPart - before.QuadPart) * 1e9 / frequency.QuadPart / kRuns;
+            if (line.name[0] == '\0')
+                empty = ns;
+            else
+                line.ns.push_back(ns - empty);
+        }
+    }
+    lua.lua_close(L);
+    std::string shown;
+    for (const Line &line : lines)
+        if (line.name[0] != '\0') {
+            char part[128];
+            snprintf(part, sizeof part, "%s%s %.1f", shown.empty() ? "" : "; ", line.name, Median(line.ns));
+            shown += part;
+        }
+    printf("loading lines run again in one state (%s), ns per run beyond an empty loop, median of %d rounds of %d "
+           "runs: %s\n",
+           LuaFixtureIsLuaJit() ? "LuaJIT" : "Lua 5.1", kCostRounds, kRuns, shown.c_str());
+}
+
 void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
 {
     ShapeGraphsOneAndTwo();
@@ -459,6 +545,7 @@ void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
            kRounds, Median(laterFrames), Median(firstFrames), sideBySide <= 1.2 ? "met" : "NOT MET", kMeasuredFrames,
            Median(last) / Median(first), kMeasuredFrames, Median(last), Median(first),
            memoryAtLastFrame - memoryAtFrameOne);
+    PrintWhatRunningTheLoadingLinesAgainCosts(lua);
 }
 
 }  // namespace
@@ -466,6 +553,7 @@ void TheLoadingLinesRunOnEveryFrameOfOneStateGiveTheSameFunctionsCheaply()
 void RegisterLuaScriptTests()
 {
     REGISTER_LUA_TEST(ScriptsInTheSameProcessReadTheEditorsGraphs);
+    REGISTER_LUA_TEST(AnEntryCalledFromAProgramThatExportsNoLuaServesTheLua51DllLoaded);
     REGISTER_LUA_TEST(TheExamplesLoadingLinesFindTheRunningPluginWithTheStockCpath);
     REGISTER_LUA_TEST(ThePerPixelExampleTonesEveryPixelWithGraphOne);
     REGISTER_LUA_TEST(ACopyOfTheFileLoadedAsAModuleReadsTheRunningPluginsGraphs);

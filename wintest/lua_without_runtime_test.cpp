@@ -1,7 +1,7 @@
 // Lua in the host's process before any script engine brought a runtime: the
 // plug-in edits, saves, loads and paints without loading one, even where the
 // loader would find lua51.dll, and a module entry called where no runtime
-// can be found registers nothing and touches nothing.
+// is loaded loads none from disk, registers nothing and touches nothing.
 #include <string>
 
 #include "lua_support.h"
@@ -58,23 +58,65 @@ void EditsSavesLoadsAndPaintsLeaveLuaUnloadedWhereTheLoaderWouldFindIt()
     EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr);
 }
 
-// A runtime is found from where an entry returns to (a module that exports
-// Lua's API) or else as lua51.dll by name. Called from this program, which
-// exports no Lua, with no lua51.dll to be found, an entry has nothing to
-// register with: it returns no value and touches no part of the state.
-void AModuleEntryCalledWhereNoRuntimeCanBeFoundTouchesNothing()
+const char kPlantedRan[] = "RIVO_PLANTED_LUA51_RAN";
+
+bool PlantedRan()
 {
-    // The plug-in started, drew and took keys without any Lua runtime.
-    EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr);
-    for (const char *entry : {"luaopen_rivo_grapheditor", "luaopen_rivo_grapheditor_jit"}) {
-        typedef int (*LuaOpen)(lua_State *L);
-        LuaOpen open = reinterpret_cast<LuaOpen>(reinterpret_cast<void (*)()>(GetProcAddress(host.plugin, entry)));
-        ASSERT_NE(open, nullptr) << entry;
-        char untouched[64] = {};
-        EXPECT_EQ(open(reinterpret_cast<lua_State *>(untouched)), 0) << entry;
-        EXPECT_EQ(std::string(untouched, sizeof untouched), std::string(sizeof untouched, '\0')) << entry;
+    char value[8];
+    return GetEnvironmentVariableA(kPlantedRan, value, sizeof value) != 0;
+}
+
+// A runtime is found from where an entry returns to (a module that exports
+// the module's Lua functions) or else as a lua51.dll already loaded. A file
+// of that name lying in a folder the loader searches, the working folder or
+// the plug-in's folder, may be anything, and loading it would run its code
+// in the host. Called from this program, which exports no Lua, with no
+// lua51.dll loaded and one planted in each of those folders in turn, an
+// entry leaves the file unloaded, its DllMain never run, returns no value
+// and touches no part of the state.
+void AModuleEntryCalledWhereNoRuntimeIsLoadedLoadsNoLua51DllLyingAround()
+{
+    ASSERT_EQ(GetModuleHandleA("lua51.dll"), nullptr);
+    const std::wstring planted = PathBesideProgram(L"..\\planted\\lua51.dll");
+    const std::wstring workingFolder = PathBesideProgram(L"planted-working-folder");
+    CreateDirectoryW(workingFolder.c_str(), NULL);
+    // Left over from a run that stopped half-way, it would be found later.
+    DeleteFileW((workingFolder + L"\\lua51.dll").c_str());
+    DeleteFileW((FolderOf(PluginPath()) + L"\\lua51.dll").c_str());
+    wchar_t saved[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(workingFolder.c_str()));
+    SetEnvironmentVariableA(kPlantedRan, NULL);
+
+    for (const std::wstring &folder : {workingFolder, FolderOf(PluginPath())}) {
+        const std::wstring where = folder + L"\\lua51.dll";
+        SCOPED_TRACE("lua51.dll planted in " + Narrow(folder));
+        ASSERT_TRUE(CopyFileW(planted.c_str(), where.c_str(), FALSE)) << Narrow(planted);
+        for (const char *entry : {"luaopen_rivo_grapheditor", "luaopen_rivo_grapheditor_jit"}) {
+            typedef int (*LuaOpen)(lua_State *L);
+            LuaOpen open =
+                reinterpret_cast<LuaOpen>(reinterpret_cast<void (*)()>(GetProcAddress(host.plugin, entry)));
+            ASSERT_NE(open, nullptr) << entry;
+            char untouched[64] = {};
+            EXPECT_EQ(open(reinterpret_cast<lua_State *>(untouched)), 0) << entry;
+            EXPECT_EQ(std::string(untouched, sizeof untouched), std::string(sizeof untouched, '\0')) << entry;
+        }
+        EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr) << "the module loaded the lua51.dll lying there";
+        EXPECT_FALSE(PlantedRan()) << "the planted lua51.dll's code ran";
+        // It was what the loader finds by that name.
+        HMODULE found = LoadLibraryA("lua51.dll");
+        wchar_t foundPath[MAX_PATH] = L"";
+        if (found != NULL)
+            GetModuleFileNameW(found, foundPath, MAX_PATH);
+        EXPECT_TRUE(found != NULL && PlantedRan() && lstrcmpiW(foundPath, where.c_str()) == 0)
+            << "the loader did not find the planted file by name, but " << Narrow(foundPath);
+        if (found != NULL)
+            FreeLibrary(found);
+        SetEnvironmentVariableA(kPlantedRan, NULL);
+        EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr);
+        EXPECT_TRUE(DeleteFileW(where.c_str())) << Narrow(where);
     }
-    EXPECT_EQ(GetModuleHandleA("lua51.dll"), nullptr);
+    SetCurrentDirectoryW(saved);
 }
 
 }  // namespace
@@ -82,5 +124,5 @@ void AModuleEntryCalledWhereNoRuntimeCanBeFoundTouchesNothing()
 void RegisterLuaWithoutRuntimeTests()
 {
     REGISTER_LUA_TEST(EditsSavesLoadsAndPaintsLeaveLuaUnloadedWhereTheLoaderWouldFindIt);
-    REGISTER_LUA_TEST(AModuleEntryCalledWhereNoRuntimeCanBeFoundTouchesNothing);
+    REGISTER_LUA_TEST(AModuleEntryCalledWhereNoRuntimeIsLoadedLoadsNoLua51DllLyingAround);
 }

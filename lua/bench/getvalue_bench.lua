@@ -14,6 +14,9 @@
 --
 -- Under LuaJIT, "time" runs every case twice: compiled, then with jit.off()
 -- (names ending in "@interp"). jit_* are rivo_grapheditor.jit's getvalue.
+-- "time" also runs the loading lines again in the same state, as a host
+-- runs a script's chunk on every frame: load_* cases, N / 10 runs each
+-- (load_empty is their empty loop, load_table_read one table read).
 
 local so, mode = ...
 assert(so and (mode == "time" or mode == "count"), "usage: getvalue_bench.lua SO time N | count CASE N")
@@ -176,8 +179,40 @@ for k = 0, 4096 + 2000 do
     assert(getvalue(OUTSIDE, t) == t)
 end
 
+-- The loading lines, each already run once in this state: by
+-- package.loadlib as the examples give it, and by require with the file as
+-- package.cpath (a template without "?" names the file itself).
+package.cpath = so
+local LOAD = [[
+local runs, so, require, grapheditor = ...
+local loaded
+for i = 1, runs do
+    %s
+end
+return loaded
+]]
+local function loading(line)
+    return assert(loadstring(string.format(LOAD, line)))
+end
+local loadingCases = {
+    {"load_empty", loading("loaded = i")},
+    {"load_table_read", loading("loaded = grapheditor.getvalue")},
+    {"load_first_loadlib", loading('loaded = assert(package.loadlib(so, "luaopen_rivo_grapheditor"))()')},
+    {"load_jit_loadlib", loading('loaded = assert(package.loadlib(so, "luaopen_rivo_grapheditor_jit"))()')},
+    {"load_first_require", loading('loaded = require "rivo_grapheditor"')},
+    {"load_jit_require", loading('loaded = require "rivo_grapheditor.jit"')},
+}
+for _, c in ipairs(loadingCases) do
+    c[2](1, so, require, {getvalue = getvalue})
+end
+
 if mode == "time" then
     local calls = assert(tonumber(select(3, ...)))
+    for _, c in ipairs(loadingCases) do
+        local start = os.clock()
+        c[2](math.floor(calls / 10), so, require, {getvalue = getvalue})
+        print(c[1], os.clock() - start)
+    end
     local function run(list, suffix)
         for _, c in ipairs(list) do
             local start = os.clock()

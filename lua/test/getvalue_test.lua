@@ -215,6 +215,19 @@ if file then
     end)
 end
 
+if file then
+    run("rivo_grapheditor.jit's getvalue is rivo.grapheditor.getvalue itself where there is no FFI", function()
+        local ge = load()
+        local fast = assert(package.loadlib(file, "luaopen_rivo_grapheditor_jit"))()
+        check(rivo.grapheditor == ge, "rivo_grapheditor.jit changed rivo.grapheditor")
+        if package.loaded.ffi or package.preload.ffi then
+            check(debug.getinfo(fast.getvalue, "S").what == "Lua", "under LuaJIT with its FFI, the compiled way")
+        else
+            check(fast.getvalue == ge.getvalue, "two functions")
+        end
+    end)
+end
+
 -- --- values ----------------------------------------------------------
 
 local nan = 0 / 0
@@ -279,9 +292,14 @@ local here = debug.getinfo(1, "S").source:match("^@(.*[/\\])") or ""
 local indexCases = dofile(here .. "index_cases.lua")
 local column = INTEGER_BITS == 64 and 2 or RUNTIME == "Lua 5.1" and 3 or 4
 for _, c in ipairs(indexCases) do
-    local graph = c[column]
-    values[#values + 1] = {c[1], 0.3, n = 2, want = graph >= 0 and diagonalAt03 or 0.3}
-    values[#values + 1] = {c[1], nan, n = 2, want = graph >= 0 and 0 or nan}
+    local graph, index = c[column], c[1]
+    if c.luajit and jit then
+        index = assert(loadstring("return " .. c.luajit))()
+    end
+    if not c.luajit or jit then
+        values[#values + 1] = {index, 0.3, n = 2, want = graph >= 0 and diagonalAt03 or 0.3}
+        values[#values + 1] = {index, nan, n = 2, want = graph >= 0 and 0 or nan}
+    end
 end
 
 local function describe(c)

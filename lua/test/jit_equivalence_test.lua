@@ -20,7 +20,9 @@ package.path = arg and arg[0] and arg[0]:gsub("[^/]+$", "?.lua") or "./?.lua"
 local equivalence = require("jit_equivalence")
 local compare = equivalence.compare
 
-local hasFfi = pcall(require, "ffi")
+-- LuaJIT leaves its FFI's loader in package.preload; nothing has loaded it.
+local hasFfi = package.preload.ffi ~= nil
+assert(package.loaded.ffi == nil, "ffi loaded before the entry")
 local started = os.clock()
 
 -- --- loading: either module first, either again, globals left alone ------
@@ -31,13 +33,24 @@ table.insert(package.loaders, 1, function(name)
     searched[#searched + 1] = name
 end)
 
+-- The entry gets ffi as require would, from package.loaded or else through
+-- package.preload's loader, without reading a global: require, pcall and
+-- jit are traps while it runs, which a script engine might have replaced.
 assert(rivo == nil)
-local second = require("rivo_grapheditor.jit")
+local trapped, globals = {}, {require = require, pcall = pcall, jit = jit}
+for name in next, globals do
+    rawset(_G, name, function() trapped[#trapped + 1] = name end)
+end
+local second = globals.require("rivo_grapheditor.jit")
+for name, value in next, globals do
+    rawset(_G, name, value)
+end
+assert(#trapped == 0, "loading rivo_grapheditor.jit called the globals " .. table.concat(trapped, " "))
 assert(type(second) == "table" and type(second.getvalue) == "function", "the module holds getvalue")
--- A runtime without LuaJIT's jit table has no FFI to look for.
-assert(jit or table.concat(searched, " ") == "rivo_grapheditor.jit",
-    "loading rivo_grapheditor.jit without LuaJIT looked for: " .. table.concat(searched, " "))
+assert(table.concat(searched, " ") == "rivo_grapheditor.jit",
+    "loading rivo_grapheditor.jit looked for: " .. table.concat(searched, " "))
 assert(rivo == nil, "loading rivo_grapheditor.jit creates no global rivo")
+assert(hasFfi == (type(package.loaded.ffi) == "table"), "ffi not in package.loaded as require leaves it")
 local first = require("rivo_grapheditor")
 assert(first == rivo.grapheditor)
 local firstGetvalue = first.getvalue
@@ -46,6 +59,7 @@ if hasFfi then
     assert(kind == "Lua", "under LuaJIT with its FFI, getvalue is the compiled way, not " .. kind)
 else
     assert(kind == "C", "without the FFI, getvalue is the C function")
+    assert(second.getvalue == firstGetvalue, "without the FFI, getvalue is rivo.grapheditor.getvalue itself")
 end
 
 -- Again, by require and by package.loadlib from the file's path: the same
@@ -66,10 +80,10 @@ end
 
 -- The state's table is kept in its registry; without it the entry makes
 -- one anew, as in a fresh state.
-local function forgetJitModule()
+local function forgetJitModule(module)
     local registry = debug.getregistry()
     for k, v in next, registry do
-        if v == second then
+        if v == module then
             registry[k] = nil
             return
         end
@@ -79,7 +93,7 @@ end
 
 -- A state whose globals are guarded, as strict scripts have them: loading
 -- reads none it lacks and writes none.
-forgetJitModule()
+forgetJitModule(second)
 setmetatable(_G, {
     __index = function(_, k) error("read of undefined global " .. tostring(k), 2) end,
     __newindex = function(_, k) error("write of global " .. tostring(k), 2) end,
@@ -92,6 +106,15 @@ for _, g in ipairs({second.getvalue, guarded.getvalue}) do
     assert(g(64, 0.3) == 0.3)
 end
 
+-- The one global it reads under LuaJIT is type, for the compiled getvalue;
+-- where that is no function it gives the state's C getvalue instead.
+forgetJitModule(guarded)
+local type = type
+rawset(_G, "type", 5)
+local untyped = assert(package.loadlib(dir .. "/rivo_grapheditor.so", "luaopen_rivo_grapheditor_jit"))()
+rawset(_G, "type", type)
+assert(untyped.getvalue == firstGetvalue, "with no function type, getvalue is rivo.grapheditor.getvalue itself")
+
 -- --- the same numbers, with the graphs changing between rounds ------------
 
 -- The comparisons use the benchmark build of the module, whose extra entry
@@ -101,6 +124,32 @@ local fast = assert(package.loadlib(bench, "luaopen_rivo_grapheditor_jit"))().ge
 local slow = assert(package.loadlib(bench, "luaopen_rivo_grapheditor"))().getvalue
 local shape = assert(package.loadlib(bench, "luaopen_bench_shape"))()
 assert(debug.getinfo(fast, "S").what == kind)
+
+-- The index table, with every graph flat at a value of its own (graph g at
+-- 4g + 3, none at 0.5 x 255): each row reads the graph it names for 64-bit
+-- lua_Integer, in both getvalue functions; under LuaJIT its cdata rows too.
+do
+    for g = 0, 63 do
+        local y = 255 - (4 * g + 3)
+        assert(shape(g, 0, y, 511, y) == 2)
+    end
+    local wrong = {}
+    for _, c in ipairs(require("index_cases")) do
+        if not c.luajit or jit then
+            local index = c.luajit and assert(loadstring("return " .. c.luajit))() or c[1]
+            local want = c[2] < 0 and 0.5 or (4 * c[2] + 3) / 255
+            for name, f in next, {["rivo_grapheditor.jit"] = fast, rivo_grapheditor = slow} do
+                local got = f(index, 0.5)
+                if got ~= want then
+                    wrong[#wrong + 1] = string.format("%s: index %s read %s, want %s", name,
+                        c.luajit or tostring(index), got == 0.5 and "no graph" or "value " .. got * 255,
+                        c[2] < 0 and "no graph" or "graph " .. c[2])
+                end
+            end
+        end
+    end
+    assert(#wrong == 0, table.concat(wrong, "\n"))
+end
 
 local state = seed % 2147483646 + 1
 local function random(n)
