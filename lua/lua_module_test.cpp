@@ -301,12 +301,12 @@ TEST_F(LuaModule, EveryIndexOfTheTableReadsItsGraph)
 {
     Require();
     for (int32_t g = 0; g < kGraphCount; g++) {
-        Graph *graph = &graphSet.graphs[g];
+        Graph flat = graphSet.graphs[g];
         const int16_t y = (int16_t)(kMaxValue - (4 * g + 3));
-        graph->points[0] = {0, y};
-        graph->points[1] = {kMaxX, y};
-        graph->count = 2;
-        MarkGraphChanged(graph);
+        flat.points[0] = {0, y};
+        flat.points[1] = {kMaxX, y};
+        flat.count = 2;
+        StoreGraph(g, &flat);
     }
     ASSERT_EQ(luaL_loadfile(L, RIVO_LUA_INDEX_CASES), 0) << lua_tostring(L, -1);
     ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
