@@ -225,11 +225,15 @@ def main(argv):
         text = example_text(path)
         check("%s: the repository's %s in Shift_JIS with CRLF line ends" % (name, path),
               script == text.replace("\n", "\r\n").encode("cp932"))
-        comments = [line for line in text.split("\n") if line.lstrip().startswith("--")]
+        # Prose, not the folder lines offered in comments.
+        comments = [line for line in text.split("\n") if line.startswith("--")
+                    and not line.startswith(("-- local ", "-- if "))]
+        japanese_lines = [line for line in comments if not line.isascii()]
+        english_lines = [line for line in comments if line.isascii() and len(line.split()) >= 4]
         check("%s: comments in Japanese and in English, code in ASCII" % name,
-              any(not line.isascii() for line in comments)
-              and any(line.isascii() and any(c.isalpha() for c in line) for line in comments)
-              and all(line.isascii() for line in code_lines(text)))
+              japanese_lines and len(english_lines) >= len(japanese_lines) // 2
+              and all(line.isascii() for line in code_lines(text)),
+              "%d Japanese, %d English comment lines" % (len(japanese_lines), len(english_lines)))
     licence = files.get("rivo_grapheditor_license.txt", b"")
     check("licence: CRLF line ends, no lone LF or CR", line_ends_are_crlf(licence))
     check("licence: MIT, in the project's name",
