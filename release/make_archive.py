@@ -10,7 +10,11 @@ at the top of the sources. Prints the archive's path.
 The archive unpacks into the host's plug-in folder, so every file sits at its
 top and its name starts with the plug-in's, next to other plug-ins' files.
 Text files are for Windows' Notepad: CRLF line ends, and the read-me, which
-holds Japanese, is UTF-8 with a byte order mark.
+holds Japanese, is UTF-8 with a byte order mark. The example scripts, whose
+comments are in Japanese and English, are in Shift_JIS (Windows' code page
+932): the read-me tells authors to save a script whose folder name is not
+ASCII in the system's ANSI code page, and an example copied as a start keeps
+that encoding. Lua reads the comments' bytes as it finds them either way.
 
 Same inputs, same bytes: a fixed order, one fixed time, fixed attributes and
 compression, no extra fields.
@@ -65,8 +69,8 @@ def contents(plugin_path):
         (PLUGIN, plugin),
         (README, b"\xef\xbb\xbf" + crlf(readme).encode("utf-8")),
     ]
-    # ASCII, so that every Lua and every editor reads them alike.
-    files += [(name, crlf(source_text(path)).encode("ascii")) for path, name in EXAMPLES]
+    # UTF-8 in the sources, Shift_JIS in the archive; the code is ASCII.
+    files += [(name, crlf(source_text(path)).encode("cp932")) for path, name in EXAMPLES]
     files.append((LICENSE, crlf(source_text("LICENSE")).encode("ascii")))
     # The format sha256sum -c reads (it takes CRLF too).
     sums = "".join("%s  %s\r\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)

@@ -9,7 +9,10 @@
 #   - its plug-in file is the one the Windows stage tested (build/win32);
 #   - unpacked into an empty folder, its plug-in runs in the stand-in host
 #     under 32-bit Wine, and the archived example script reads the graphs
-#     through Lua 5.1's and LuaJIT's lua51.dll.
+#     through Lua 5.1's and LuaJIT's lua51.dll;
+#   - a 64-bit script engine (the x86_64 build's rivo_lua_run with each
+#     lua51.dll fixture) cannot load that file: error 193, both through
+#     package.loadlib and through the archived example's folder lines.
 # Uncommitted changes are not in the clones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -115,6 +118,29 @@ for runtime in lua51.dll luajit/lua51.dll; do
         echo "ok:   the unpacked plug-in started in the stand-in host; the archived example read 0, 63/255, 127/255, 191/255, 1 through $runtime"
     fi
 done
+
+# The same unpacked file where a 64-bit host's script engine meets it: the
+# x86_64 build's rivo_lua_run with each 64-bit lua51.dll fixture. Windows
+# must refuse it with error 193, through the loading line's package.loadlib
+# and through the archived example's folder lines.
+echo "--- the archive's plug-in in a 64-bit script engine"
+if ! bash scripts/build-windows.sh x86_64 rivo_lua_run >"$work/build-win64.log" 2>&1; then
+    echo "FAIL: building build/win64's rivo_lua_run (see $work/build-win64.log)"
+    failed=1
+else
+    for runtime in lua51.dll luajit/lua51.dll; do
+        log=$work/sixty-four-bit-${runtime%%/*}.log
+        if timeout 600 bash scripts/wine-run.sh win64 build/win64/bin/rivo_lua_run.exe \
+            "$(wine_path "build/win64/fixtures/$runtime")" "$(wine_path lua/test/sixty_four_bit_engine_test.lua)" \
+            "$(wine_path "$unpacked/rivo_grapheditor.auf")" "$(wine_path "$unpacked/rivo_grapheditor_opacity.lua")" \
+            >"$log" 2>&1; then
+            echo "ok:   a 64-bit script engine ($runtime) cannot load the archive's file: error 193, by both ways of loading"
+        else
+            echo "FAIL: the archive's file in a 64-bit script engine ($runtime): $(tail -n 3 "$log" | tr '\n' ' ')"
+            failed=1
+        fi
+    done
+fi
 
 if [ "$failed" = 0 ]; then
     echo "release: all checks passed"

@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """Checks of the release archive as a user receives it: its name and
 version, its files, their SHA-256 list, and texts that Windows' Notepad reads
-right on every version (UTF-8 with a byte order mark where they hold
-Japanese, CRLF line ends and no lone LF or CR). The plug-in file inside has
-checks of its own (check_shipped_file.py, which reads it from the archive).
+right on every version (the read-me in UTF-8 with a byte order mark, the
+example scripts, whose comments are in Japanese and English, in Shift_JIS as
+the read-me tells authors to save scripts; CRLF line ends and no lone LF or
+CR). The read-me's halves and the README show the examples as they are and
+quote the messages a script meets as the tests meet them. The plug-in file
+inside has checks of its own (check_shipped_file.py, which reads it from the
+archive).
 
 Usage: check_release_archive.py ARCHIVE
 Prints one line per check and 'N passed, N failed'; exits 1 on any failure.
@@ -35,9 +39,26 @@ EXAMPLES = {
     "rivo_grapheditor_size.lua": "examples/size.lua",
     "rivo_grapheditor_pixels.lua": "examples/pixels.lua",
 }
-# The example shown whole: as it is in the English half, with Japanese
-# comments in the Japanese half.
+# The example shown whole in both halves of the read-me and in the README,
+# and the one the README shows besides.
 SHOWN = "examples/opacity.lua"
+SHOWN_IN_README = ["examples/opacity.lua", "examples/getvalue.lua"]
+# The messages a script meets, each as the test that meets it has it:
+# lua/test/loading_mistakes_test.lua (the folder between [[ and ]], an entry
+# that gives nothing), lua/test/sixty_four_bit_engine_test.lua (error 193 in
+# Windows' words) and the Windows suite's runtime limit test. Each half of
+# the read-me and the README must quote every one.
+MESSAGES = {
+    "the folder between [[ and ]]": ["unexpected symbol near ']'"],
+    "an entry that gives nothing": ["attempt to index", "(a nil value)", "(a boolean value)"],
+    "more runtimes than places": ["rivo_grapheditor: this Lua runtime cannot be served: other Lua runtimes "
+                                  "in this process already use every one of the module's places for them"],
+    "a 64-bit host": ["%1 is not a valid Win32 application."],
+}
+MESSAGES_JA = {
+    "a 64-bit host, in Japanese": ["%1 は有効な Win32 アプリケーションではありません。"],
+    "no plug-in in the process, in Japanese": ["指定されたモジュールが見つかりません。"],
+}
 # The lines that load the module, as the examples give them and the Windows
 # suite runs them: the one line that loads the plug-in by its file name, and
 # the lines the examples offer in comments to load it from its folder
@@ -82,6 +103,19 @@ def sentences(text):
     full stop and a space, Japanese ones in 。"""
     flat = " ".join(line.strip() for line in text.split("\n"))
     return [part for chunk in flat.split("。") for part in chunk.split(". ")]
+
+
+def flat(text):
+    """The text with its lines joined: a quote may be wrapped."""
+    return " ".join(line.strip() for line in text.split("\n"))
+
+
+def example_text(path):
+    return source(path).decode("utf-8")
+
+
+def indented(example):
+    return "\n".join(("    " + line).rstrip() for line in example.rstrip("\n").split("\n"))
 
 
 def same_numbers_claims_without_condition(text):
@@ -135,35 +169,27 @@ def main(argv):
     check("read-me: no template placeholder left", "@VERSION@" not in text and "@EXAMPLE@" not in text)
     lf_text = text.replace("\r\n", "\n")
     japanese, _, english = lf_text.partition("\nEnglish\n")
-    shown = source(SHOWN).decode("ascii")
-    indented = "\n".join(("    " + line).rstrip() for line in shown.rstrip("\n").split("\n"))
-    check("read-me: the English half shows %s whole" % SHOWN, english.count(indented) == 1)
-    # The Japanese half's copy: the same code, its comments in Japanese; the
-    # indented block that ends in the example's last line.
-    lines = japanese.split("\n")
-    last = "    " + code_lines(shown)[-1]
-    end = lines.index(last) + 1 if last in lines else 0
-    start = end
-    while start > 0 and (lines[start - 1] == "" or lines[start - 1].startswith("    ")):
-        start -= 1
-    shown_ja = "\n".join(lines[start:end])
-    check("read-me: the Japanese half shows %s with the same code" % SHOWN,
-          shown_ja != "" and code_lines(shown_ja) == code_lines(shown),
-          "code lines differ" if shown_ja else "not found")
+    shown = example_text(SHOWN)
+    for where, half in (("the Japanese half", japanese), ("the English half", english)):
+        check("read-me: %s shows %s whole, once" % (where, SHOWN), half.count(indented(shown)) == 1,
+              "%d times" % half.count(indented(shown)))
+    readme_md = source("README.md").decode("utf-8")
+    for name in SHOWN_IN_README:
+        check("README.md: shows %s whole" % name, "```lua\n%s```\n" % example_text(name) in readme_md)
 
     loading = loading_lines(shown)
     for name in EXAMPLES.values():
         if name != SHOWN:
-            example = source(name).decode("ascii")
+            example = example_text(name)
             # The per-pixel example loads the second module the same way.
             first_module = (example.replace('"rivo_grapheditor.jit"', '"rivo_grapheditor"')
                             .replace('"luaopen_rivo_grapheditor_jit"', '"luaopen_rivo_grapheditor"'))
             check("%s: the same loading lines as %s" % (name, SHOWN), loading_lines(first_module) == loading,
                   loading_lines(example))
-    readme_md = source("README.md").decode("utf-8")
+    jit_line = [line for line in example_text("examples/pixels.lua").split("\n") if line.startswith(LOADING_LINE)]
     for where, half in (("the Japanese half", japanese), ("the English half", english), ("README.md", readme_md)):
         lines = [line.strip() for line in half.split("\n")]
-        missing = [line for line in loading if line not in lines]
+        missing = [line for line in loading + jit_line if line not in lines]
         check("%s: the loading lines, each on a line of its own, as the examples give them" % where,
               not missing, "missing: %s" % missing)
         # Every line of code that sets the folder or package.cpath or loads the
@@ -177,6 +203,16 @@ def main(argv):
         check("%s: no other loading line" % where, not other, other)
         wrong = same_numbers_claims_without_condition(half)
         check("%s: the same numbers promised for whole-number indices only" % where, not wrong, wrong)
+        quotes = dict(MESSAGES, **MESSAGES_JA) if where != "the English half" else MESSAGES
+        missing = [quote for what in quotes for quote in quotes[what] if quote not in flat(half)]
+        check("%s: the messages a script meets, quoted as the tests meet them" % where, not missing,
+              "missing: %s" % missing)
+    check("the read-me: says the examples come in Shift_JIS, in both halves",
+          any("Shift_JIS" in sentence and "例" in sentence for sentence in sentences(japanese))
+          and any("Shift_JIS" in sentence and "example" in sentence for sentence in sentences(english)))
+    doors = [where for where, text in [("the read-me", text), ("README.md", readme_md)]
+             + [(path, example_text(path)) for path in EXAMPLES.values()] if "door" in text.lower()]
+    check("no module called a door anywhere users read", not doors, doors)
     topics = ["インストール", "操作方法", "getvalue(index, t)", "8448", "Lua 5.1.5",
               "LuaJIT 2.1.0-beta3", "MIT", "うまくいかないとき", "Installing", "Controls",
               "When it does not work", "Licence"]
@@ -186,8 +222,18 @@ def main(argv):
 
     for name, path in EXAMPLES.items():
         script = files.get(name, b"")
-        check("%s: the repository's %s with CRLF line ends" % (name, path),
-              script == source(path).replace(b"\n", b"\r\n"))
+        text = example_text(path)
+        check("%s: the repository's %s in Shift_JIS with CRLF line ends" % (name, path),
+              script == text.replace("\n", "\r\n").encode("cp932"))
+        # Prose, not the folder lines offered in comments.
+        comments = [line for line in text.split("\n") if line.startswith("--")
+                    and not line.startswith(("-- local ", "-- if "))]
+        japanese_lines = [line for line in comments if not line.isascii()]
+        english_lines = [line for line in comments if line.isascii() and len(line.split()) >= 4]
+        check("%s: comments in Japanese and in English, code in ASCII" % name,
+              japanese_lines and len(english_lines) >= len(japanese_lines) // 2
+              and all(line.isascii() for line in code_lines(text)),
+              "%d Japanese, %d English comment lines" % (len(japanese_lines), len(english_lines)))
     licence = files.get("rivo_grapheditor_license.txt", b"")
     check("licence: CRLF line ends, no lone LF or CR", line_ends_are_crlf(licence))
     check("licence: MIT, in the project's name",

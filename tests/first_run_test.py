@@ -11,12 +11,19 @@ build/preview/preview.png, and exit 0. Then, in the first clone, with build/
 there and the picture's folder gone, the same once more: the default folder
 missing is a case of its own. The clones hold the current commit; changes
 not committed are not in them.
+
+Each run prints how long it took, from the command to its exit: run.sh's
+check of the packages it installs (already there on a machine that ran it
+before), the build, the preview's start under Wine and its picture. The Wine
+prefixes are made once per machine and are not counted unless this run made
+them (it says so).
 """
 import os
 import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
 from outcome import finish
@@ -24,15 +31,23 @@ from preview_test import ROOT, Failure
 from run_test import PNG
 
 
+def wine_prefixes_made():
+    root = os.environ.get("RIVO_WINE_ROOT", os.path.expanduser("~/.cache/rivo-wine"))
+    return all(os.path.exists(os.path.join(root, arch, "system.reg")) for arch in ("win64", "win32"))
+
+
 def run_first_command(clone, options, what):
+    """Runs the command; the seconds it took."""
     picture = os.path.join(clone, "build", "preview", "preview.png")
     log = clone + ".log"
     with open(log, "a") as file:
         file.write("$ bash scripts/run.sh %s\n" % " ".join(options))
         file.flush()
+        started = time.monotonic()
         # Started from the clone's top folder, as the README has it.
         status = subprocess.run(["bash", "scripts/run.sh"] + options, cwd=clone, stdout=subprocess.PIPE,
                                 stderr=file, text=True, timeout=1800)
+        took = time.monotonic() - started
         file.write(status.stdout)
     said = re.findall(r"^preview: a picture of the windows: (.*)$", status.stdout, re.M)
     if status.returncode != 0:
@@ -42,6 +57,7 @@ def run_first_command(clone, options, what):
     with open(picture, "rb") as file:
         if not PNG(file.read()):
             raise Failure("%s: %s is no picture of the preview's windows" % (what, picture))
+    return took
 
 
 def main():
@@ -66,8 +82,10 @@ def main():
                 if os.path.exists(os.path.join(clone, "build")) == fresh:
                     raise Failure("build/ %s beforehand" % ("is there" if fresh else "is missing"))
                 shutil.rmtree(os.path.join(clone, "build", "preview"), ignore_errors=True)
-                run_first_command(clone, case_options, name)
-                print("ok:   %s" % name, flush=True)
+                prefixes = wine_prefixes_made()
+                took = run_first_command(clone, case_options, name)
+                print("ok:   %s: took %.0f s (%.1f min)%s" % (
+                    name, took, took / 60, "" if prefixes else ", the Wine prefixes made in it"), flush=True)
                 results.append(True)
             except (Failure, subprocess.SubprocessError, OSError) as failure:
                 print("FAIL: %s\n      %s" % (name, failure), flush=True)

@@ -235,8 +235,10 @@ void ARuntimeBeyondTheModulesPlacesGetsALuaError()
         } else {
             const char *message = lua.lua_tolstring(engine.L, -1, NULL);
             refusal = message != NULL ? message : "(no message)";
-            EXPECT_NE(refusal.find("rivo_grapheditor: this Lua runtime cannot be served"), std::string::npos)
-                << "runtime copy " << n << ": " << refusal;
+            // The whole message, as the read-me quotes it for authors.
+            EXPECT_EQ(refusal, "rivo_grapheditor: this Lua runtime cannot be served: other Lua runtimes in this "
+                               "process already use every one of the module's places for them")
+                << "runtime copy " << n;
             refused++;
         }
         lua.lua_close(engine.L);
