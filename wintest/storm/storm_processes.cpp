@@ -33,8 +33,12 @@ ChildResult RunChild(const std::string &arguments, bool quiet)
 {
     std::string resultPath = TempPath("result.txt");
     DeleteFileA(resultPath.c_str());
-    std::string command = "\"" + programPath + "\" " + arguments + " --result \"" + resultPath + "\" --plugin \"" +
-                          PluginPathNarrow() + "\"";
+    // The child keeps the limits this run was given: its own watchdog and
+    // the steps it takes after a shut-down.
+    char limits[96];
+    snprintf(limits, sizeof limits, " --hang-seconds %g --tail %d", options.hangSeconds, options.tail);
+    std::string command = "\"" + programPath + "\" " + arguments + limits + " --result \"" + resultPath +
+                          "\" --plugin \"" + PluginPathNarrow() + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     HANDLE nul = INVALID_HANDLE_VALUE;
