@@ -4,17 +4,17 @@
 -- (t = 0) to its end (t = 1).
 
 -- ホストが動かしているプラグインを、ファイル名だけで読み込みます。ホストが
--- すでに読み込んだファイルが、どのフォルダにあっても使われます。書き換える
--- ところはありません。フレームごとに実行しても同じテーブルが返ります。
--- グローバルのテーブル rivo.grapheditor も作ります。
+-- すでに読み込んだファイルが、どのフォルダにあっても使われます。この行は
+-- 書き換える必要はありません。フレームごとに実行しても同じテーブルが
+-- 返ります。グローバルのテーブル rivo.grapheditor も設定されます。
 -- The plug-in the host runs, found by its file name alone: the file the
 -- host has loaded is used, wherever its folder. Nothing to edit, and run
 -- again on every frame it gives the same table. It also sets the global
 -- table rivo.grapheditor.
 local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo_grapheditor"))()
 -- この行でスクリプトが止まるとき(スクリプトを実行しているプロセスで
--- プラグインが動いていない、またはスクリプトエンジンに package.loadlib が
--- ない)は、この行の代わりに次の 4 行を使い、1 行目に
+-- プラグインが動いていない、またはスクリプトエンジンに
+-- package.loadlib がない)は、この行の代わりに次の 4 行を使い、1 行目に
 -- rivo_grapheditor.auf のあるフォルダを書いてください。
 -- Where that line stops the script (no plug-in runs in the script's process,
 -- or the script engine has no package.loadlib), use these lines in its

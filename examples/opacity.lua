@@ -3,23 +3,24 @@
 -- Graph 1 of the editor as the opacity of an object that fades in.
 --
 -- グラフ 1(タイトルの末尾が [1/64])の左端がオブジェクトの最初のフレーム、
--- 右端が最後のフレーム、下端が透明、上端が不透明です。初めは平らで後から
--- 上がる線を描くと、オブジェクトはその形でゆっくり現れます。
+-- 右端が最後のフレーム、下端が透明、上端が不透明です。初めは平らで後半に
+-- 上がるグラフを描くと、オブジェクトはその形のとおりにゆっくり現れます。
 -- In the editor, graph 1 (the title ends in [1/64]) runs from the object's
 -- first frame at the left edge to its last frame at the right edge; the
 -- bottom edge is transparent, the top edge opaque. Draw a curve that starts
 -- flat and rises late, and the object eases in that way.
 
 -- ホストが動かしているプラグインを、ファイル名だけで読み込みます。ホストが
--- すでに読み込んだファイルが、どのフォルダにあっても使われます。書き換える
--- ところはありません。フレームごとに実行しても同じテーブルが返ります。
+-- すでに読み込んだファイルが、どのフォルダにあっても使われます。この行は
+-- 書き換える必要はありません。フレームごとに実行しても同じテーブルが
+-- 返ります。
 -- The plug-in the host runs, found by its file name alone: the file the
 -- host has loaded is used, wherever its folder. Nothing to edit, and run
 -- again on every frame it gives the same table.
 local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo_grapheditor"))()
 -- この行でスクリプトが止まるとき(スクリプトを実行しているプロセスで
--- プラグインが動いていない、またはスクリプトエンジンに package.loadlib が
--- ない)は、この行の代わりに次の 4 行を使い、1 行目に
+-- プラグインが動いていない、またはスクリプトエンジンに
+-- package.loadlib がない)は、この行の代わりに次の 4 行を使い、1 行目に
 -- rivo_grapheditor.auf のあるフォルダを書いてください。
 -- Where that line stops the script (no plug-in runs in the script's process,
 -- or the script engine has no package.loadlib), use these lines in its
@@ -36,10 +37,12 @@ local GRAPH = 0
 -- t での不透明度を返します。0 が透明、1 が不透明です。
 -- t は、そのフレームがオブジェクトの時間のどこにあたるかを表し、
 -- オブジェクトの開始からの経過時間をオブジェクトの長さで割った値
--- (t = time / length)です。最初のフレームでは 0 ですが、n フレームの最後の
--- フレームでは 1 ではなく (n - 1) / n にしかなりません。長さは最後の
--- フレームの終わりまでで、最後のフレームはその 1 フレーム分前に始まる
--- からです。最後のフレームで 1 にするには、フレームを 0 から数えて
+-- (t = time / length)です。time と length は、お使いの
+-- スクリプトエンジンでの呼び名に置き換えてください。最初のフレームでは
+-- 0 ですが、長さが n フレームなら、最後のフレームでは 1 ではなく
+-- (n - 1) / n にしかなりません。長さには最後のフレームの終わりまでが
+-- 含まれますが、最後のフレームはそれより 1 フレーム分前に始まるからです。
+-- 最後のフレームで 1 にするには、フレームを 0 から数えて
 -- t = frame / (frames - 1) とするか、長さから 1 フレーム分の時間を引いて
 -- t = time / (length - frame_duration) とします。
 -- The opacity at t: from 0, transparent, to 1, opaque.
@@ -57,8 +60,8 @@ local function opacity(t)
 end
 
 -- フレームごとに、お使いのスクリプトエンジンの書き方で、opacity(t) の値を
--- オブジェクトの不透明度に設定してください。不透明度を 0 から 255 や
--- 百分率で表すエンジンでは、255 や 100 を掛けてください。
+-- オブジェクトの不透明度に設定してください。不透明度を 0 から 255 の数や
+-- 百分率で表すエンジンでは、それぞれ 255 や 100 を掛けてください。
 -- On every frame, give the object's opacity the value opacity(t), in the
 -- words of your script engine. If it counts opacity from 0 to 255 or in
 -- percent, multiply by 255 or by 100.

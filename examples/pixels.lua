@@ -9,15 +9,16 @@
 -- to its new brightness, black at the bottom edge to white at the top edge.
 
 -- ホストが動かしているプラグインを、ファイル名だけで読み込みます。ホストが
--- すでに読み込んだファイルが、どのフォルダにあっても使われます。書き換える
--- ところはありません。フレームごとに実行しても同じテーブルが返ります。
+-- すでに読み込んだファイルが、どのフォルダにあっても使われます。この行は
+-- 書き換える必要はありません。フレームごとに実行しても同じテーブルが
+-- 返ります。
 -- The plug-in the host runs, found by its file name alone: the file the
 -- host has loaded is used, wherever its folder. Nothing to edit, and run
 -- again on every frame it gives the same table.
 local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo_grapheditor_jit"))()
 -- この行でスクリプトが止まるとき(スクリプトを実行しているプロセスで
--- プラグインが動いていない、またはスクリプトエンジンに package.loadlib が
--- ない)は、この行の代わりに次の 4 行を使い、1 行目に
+-- プラグインが動いていない、またはスクリプトエンジンに
+-- package.loadlib がない)は、この行の代わりに次の 4 行を使い、1 行目に
 -- rivo_grapheditor.auf のあるフォルダを書いてください。
 -- Where that line stops the script (no plug-in runs in the script's process,
 -- or the script engine has no package.loadlib), use these lines in its
@@ -29,14 +30,14 @@ local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo
 
 -- 使うモジュール: この例は rivo_grapheditor.jit(関数名
 -- luaopen_rivo_grapheditor_jit)を読み込みます。その getvalue は
--- rivo_grapheditor のものと同じ値を返します。スクリプトエンジンの lua51.dll
--- が LuaJIT のものなら、下のようなループと一緒にコンパイルされ、1 回の
--- 呼び出しは Lua のテーブルを 1 回読むのと同じくらいの時間で済みます。
+-- rivo_grapheditor の getvalue と同じ値を返します。スクリプトエンジンの
+-- lua51.dll が LuaJIT のものなら、下のようなループと一緒にコンパイルされ、
+-- 1 回の呼び出しは Lua のテーブルを 1 回読むのと同じくらいの時間で済みます。
 -- ただしそれは、ループの中で LuaJIT がコンパイルできないものを呼ばない
--- ときだけです。ループの中でホストの C の関数も呼ぶ(ピクセルを読み書き
--- するなど)ときは、LuaJIT はそのループをインタプリタで動かし、そこでは
+-- ときだけです。ループの中でホストの C の関数も呼ぶとき(ピクセルを
+-- 読み書きするなど)は、LuaJIT はそのループをインタプリタで動かし、そこでは
 -- rivo_grapheditor の getvalue のほうが速く呼べます。そのときは、上の行の
--- 関数名を luaopen_rivo_grapheditor に(フォルダから読み込む行では
+-- 関数名を luaopen_rivo_grapheditor に(フォルダから読み込む 4 行では
 -- require "rivo_grapheditor" に)してください。Lua 5.1 では、どちらも同じ
 -- C の関数になります。
 -- Which module: this one loads rivo_grapheditor.jit, the entry
@@ -58,11 +59,11 @@ local floor = math.floor
 
 -- buf[0] から buf[count - 1] までの明るさのバイト(0 が黒、255 が白)を
 -- その場で変えます。バイト b は、グラフの b / 255 での値に 255 を掛けて
--- 四捨五入した値になります。LuaJIT では buf はバイトの FFI 配列
--- (スクリプトエンジンが渡すピクセルなら ffi.cast("uint8_t *", pixels) など)、
--- Lua 5.1 では buf[0] から始まる数値のテーブルにします。1 ピクセルが複数の
--- バイト(青、緑、赤、アルファ)のときは、色のバイトだけを変え、アルファの
--- バイトはそのままにしてください。
+-- 四捨五入した値になります。buf には、LuaJIT ではバイトの FFI 配列が最適です
+-- (スクリプトエンジンが渡すピクセルなら ffi.cast("uint8_t *", pixels) など)。
+-- Lua 5.1 では、buf[0] から始まる数値のテーブルを渡します。1 ピクセルが
+-- 複数のバイト(青、緑、赤、アルファ)でできているときは、色のバイトだけを
+-- 変え、アルファのバイトはそのままにしてください。
 -- Tones count bytes of brightness in place, buf[0] to buf[count - 1], each
 -- from 0 (black) to 255 (white): a byte b becomes the graph's value at
 -- b / 255, times 255, rounded to a whole byte. Under LuaJIT buf is best an

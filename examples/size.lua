@@ -1,24 +1,26 @@
--- グラフエディタのグラフ 2 を、大きくなって行き過ぎてから落ち着く
+-- グラフエディタのグラフ 2 を、大きくなり、いったん行き過ぎてから落ち着く
 -- オブジェクトの大きさに使います。
 -- Graph 2 of the editor as the size of an object that grows, overshoots and
 -- settles.
 --
 -- グラフ 2(タイトルの末尾が [2/64])の左端がオブジェクトの最初のフレーム、
--- 右端が最後のフレーム、下端が最小の大きさ、上端が最大の大きさです。
+-- 右端が最後のフレーム、下端が最小の大きさ、上端が最大の大きさです
+-- (どちらも下の SMALLEST と LARGEST で決めます)。
 -- In the editor, graph 2 (the title ends in [2/64]) runs from the object's
 -- first frame at the left edge to its last frame at the right edge; the
 -- bottom edge is the smallest size below, the top edge the largest.
 
 -- ホストが動かしているプラグインを、ファイル名だけで読み込みます。ホストが
--- すでに読み込んだファイルが、どのフォルダにあっても使われます。書き換える
--- ところはありません。フレームごとに実行しても同じテーブルが返ります。
+-- すでに読み込んだファイルが、どのフォルダにあっても使われます。この行は
+-- 書き換える必要はありません。フレームごとに実行しても同じテーブルが
+-- 返ります。
 -- The plug-in the host runs, found by its file name alone: the file the
 -- host has loaded is used, wherever its folder. Nothing to edit, and run
 -- again on every frame it gives the same table.
 local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo_grapheditor"))()
 -- この行でスクリプトが止まるとき(スクリプトを実行しているプロセスで
--- プラグインが動いていない、またはスクリプトエンジンに package.loadlib が
--- ない)は、この行の代わりに次の 4 行を使い、1 行目に
+-- プラグインが動いていない、またはスクリプトエンジンに
+-- package.loadlib がない)は、この行の代わりに次の 4 行を使い、1 行目に
 -- rivo_grapheditor.auf のあるフォルダを書いてください。
 -- Where that line stops the script (no plug-in runs in the script's process,
 -- or the script engine has no package.loadlib), use these lines in its
@@ -40,10 +42,12 @@ local SMALLEST, LARGEST = 0, 150
 -- t での大きさを百分率で返します。
 -- t は、そのフレームがオブジェクトの時間のどこにあたるかを表し、
 -- オブジェクトの開始からの経過時間をオブジェクトの長さで割った値
--- (t = time / length)です。最初のフレームでは 0 ですが、n フレームの最後の
--- フレームでは 1 ではなく (n - 1) / n にしかなりません。長さは最後の
--- フレームの終わりまでで、最後のフレームはその 1 フレーム分前に始まる
--- からです。最後のフレームで 1 にするには、フレームを 0 から数えて
+-- (t = time / length)です。time と length は、お使いの
+-- スクリプトエンジンでの呼び名に置き換えてください。最初のフレームでは
+-- 0 ですが、長さが n フレームなら、最後のフレームでは 1 ではなく
+-- (n - 1) / n にしかなりません。長さには最後のフレームの終わりまでが
+-- 含まれますが、最後のフレームはそれより 1 フレーム分前に始まるからです。
+-- 最後のフレームで 1 にするには、フレームを 0 から数えて
 -- t = frame / (frames - 1) とするか、長さから 1 フレーム分の時間を引いて
 -- t = time / (length - frame_duration) とします。
 -- The size at t, in percent.
