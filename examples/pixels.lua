@@ -32,7 +32,7 @@ local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo
 -- luaopen_rivo_grapheditor_jit)を読み込みます。その getvalue は
 -- rivo_grapheditor の getvalue と同じ値を返します。スクリプトエンジンの
 -- lua51.dll が LuaJIT のものなら、下のようなループと一緒にコンパイルされ、
--- 1 回の呼び出しは Lua のテーブルを 1 回読むのと同じくらいの時間で済みます。
+-- 1 回の呼び出しは Lua のテーブルを 1 回読むよりも短い時間で済みます。
 -- ただしそれは、ループの中で LuaJIT がコンパイルできないものを呼ばない
 -- ときだけです。ループの中でホストの C の関数も呼ぶとき(ピクセルを
 -- 読み書きするなど)は、LuaJIT はそのループをインタプリタで動かし、そこでは
@@ -44,7 +44,7 @@ local grapheditor = assert(package.loadlib("rivo_grapheditor.auf", "luaopen_rivo
 -- luaopen_rivo_grapheditor_jit. Its getvalue gives the same numbers as
 -- rivo_grapheditor's; where the script engine's lua51.dll is LuaJIT's,
 -- LuaJIT compiles it together with a loop such as the one below, and a call
--- costs about as much as reading a Lua table. That holds only while the loop
+-- costs less than reading a Lua table. That holds only while the loop
 -- calls nothing LuaJIT cannot compile. If your loop also calls the host's C
 -- functions (to read or write each pixel, say), LuaJIT runs it in its
 -- interpreter, which calls rivo_grapheditor's getvalue faster: load that
