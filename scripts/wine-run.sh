@@ -47,6 +47,22 @@ if ! grep -qs 'AppDefaults\\\\rivo_host.exe\\\\X11 Driver' "$WINEPREFIX/user.reg
     "$loader" reg add 'HKCU\Software\Wine\AppDefaults\rivo_host.exe\X11 Driver' /v Decorated /d N /f \
         >/dev/null 2>&1 || echo "wine-run.sh: could not set the preview's window frames in $WINEPREFIX" >&2
 fi
+# Wine hands the preview's windows to the X window manager, and before it
+# hides one it waits up to 2 s for the manager to have taken it: on a display
+# with no window manager (the virtual ones), 6 s of waiting in every run.
+# There Wine keeps the preview's windows to itself (Managed N); on a display
+# with a window manager it hands them over as usual.
+if [ -n "${DISPLAY:-}" ]; then
+    key='HKCU\Software\Wine\AppDefaults\rivo_host.exe\X11 Driver'
+    kept=$(awk '/^\[/ { here = index($0, "AppDefaults\\\\rivo_host.exe\\\\X11 Driver]") > 0; next }
+                here && /^"Managed"="N"/ { print "yes" }' "$WINEPREFIX/user.reg" 2>/dev/null || true)
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        [ -z "$kept" ] || "$loader" reg delete "$key" /v Managed /f >/dev/null 2>&1 || true
+    elif [ -z "$kept" ]; then
+        "$loader" reg add "$key" /v Managed /d N /f >/dev/null 2>&1 ||
+            echo "wine-run.sh: could not keep the preview's windows from the window manager in $WINEPREFIX" >&2
+    fi
+fi
 # Wine draws the caption buttons with its own Marlett font (Debian's
 # fonts-wine), which a prefix made before the font was there lacks.
 fonts=$WINEPREFIX/drive_c/windows/Fonts
