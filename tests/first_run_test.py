@@ -10,7 +10,8 @@ it wrote the picture of the preview, write it there, in the default place
 build/preview/preview.png, and exit 0. Then, in the first clone, with build/
 there and the picture's folder gone, the same once more: the default folder
 missing is a case of its own. The clones hold the current commit; changes
-not committed are not in them.
+not committed are not in them. RIVO_TEST_ONLY selects cases by name, as in
+tests/preview_test.py.
 """
 import os
 import re
@@ -19,7 +20,7 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
-from preview_test import ROOT, Failure
+from preview_test import NONE_SELECTED, ROOT, Failure, selected
 from run_test import PNG
 
 
@@ -52,13 +53,17 @@ def main():
         print("note: uncommitted changes; the clones hold commit %s without them" % commit[:12])
     results = []
     for arch, options in (("x86_64", ["--headless"]), ("i686", ["--i686", "--headless"])):
+        cases = [("run.sh %s in a fresh clone, no build/ there" % " ".join(options), options)]
+        if arch == "x86_64":
+            cases.append(("run.sh --headless again with build/ there and build/preview gone", options))
+        # A clone's cases run in order, each on what the one before left:
+        # all of them when the filter selects any.
+        if not any(selected(name) for name, _ in cases):
+            continue
         clone = os.path.join(work, "fresh-" + arch)
         shutil.rmtree(clone, ignore_errors=True)
         subprocess.run(["git", "clone", "--quiet", "--no-checkout", ROOT, clone], check=True)
         subprocess.run(["git", "-C", clone, "checkout", "--quiet", "--detach", commit], check=True)
-        cases = [("run.sh %s in a fresh clone, no build/ there" % " ".join(options), options)]
-        if arch == "x86_64":
-            cases.append(("run.sh --headless again with build/ there and build/preview gone", options))
         for index, (name, case_options) in enumerate(cases):
             fresh = index == 0
             try:
@@ -71,6 +76,10 @@ def main():
             except (Failure, subprocess.SubprocessError, OSError) as failure:
                 print("FAIL: %s\n      %s" % (name, failure), flush=True)
                 results.append(False)
+    if not results:
+        print("the first command on a fresh clone: RIVO_TEST_ONLY=%r selects none of its cases"
+              % os.environ.get("RIVO_TEST_ONLY"))
+        return NONE_SELECTED
     failed = results.count(False)
     print("the first command on a fresh clone: %d passed, %d failed" % (len(results) - failed, failed))
     return 1 if failed else 0

@@ -35,6 +35,7 @@ Every wait is a bounded poll; a step that does not show its effect in time
 fails with what was seen instead.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -54,6 +55,17 @@ TITLE = "グラフエディタ [%d/64]"
 
 class Failure(Exception):
     pass
+
+
+# RIVO_TEST_ONLY=REGEX runs only the cases whose names it matches (searched,
+# as re.search does), in each runner of the preview stage. A runner whose
+# cases it all leaves out exits with this status, so that the stage can tell
+# a runner that had nothing to run from one that failed.
+NONE_SELECTED = 5
+
+
+def selected(name):
+    return re.search(os.environ.get("RIVO_TEST_ONLY", ""), name) is not None
 
 
 def wine_path(path):
@@ -515,6 +527,10 @@ def main():
         ("every example shows what it does in the preview, under Lua 5.1 and LuaJIT",
          lambda: run_examples_shown(build, work)),
     ]
+    cases = [(name, case) for name, case in cases if selected(name)]
+    if not cases:
+        print("preview: RIVO_TEST_ONLY=%r selects none of its cases" % os.environ.get("RIVO_TEST_ONLY"))
+        return NONE_SELECTED
     failed = 0
     for name, case in cases:
         try:
