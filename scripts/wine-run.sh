@@ -8,6 +8,15 @@
 #   wine-run.sh win64|win32 --wait SECONDS
 # waits, at most that long, until every Wine process of the prefix has ended
 # (the desktop process among them), so that the X display they used can go.
+#   wine-run.sh win64|win32 --keep
+# starts the prefix's Wine and keeps it running for the programs that follow,
+# until --end: its server and the programs Wine runs beside every program
+# (services, devices), started once, with no one's output, on the X display
+# of DISPLAY. A program then starts at once, where 32-bit Wine under qemu
+# otherwise spends about 5 s starting them again for each. Every program
+# run meanwhile must use that display.
+#   wine-run.sh win64|win32 --end
+# ends the prefix's Wine: its server and every program in it.
 set -euo pipefail
 arch=$1
 shift
@@ -20,10 +29,15 @@ export LC_ALL=${RIVO_WINE_LOCALE:-ja_JP.UTF-8}
 export WINEARCH=$arch
 # The server is native code for both: under qemu it would only be slower.
 export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
-if [ "${1:-}" = --wait ]; then
-    timeout "$2" "$WINESERVER" -w 2>/dev/null || true
-    exit 0
-fi
+case ${1:-} in
+    --wait)
+        timeout "$2" "$WINESERVER" -w 2>/dev/null || true
+        exit 0 ;;
+    --end)
+        "$WINESERVER" -k 2>/dev/null || true
+        timeout 30 "$WINESERVER" -w 2>/dev/null || true
+        exit 0 ;;
+esac
 mkdir -p "$(dirname "$WINEPREFIX")"
 case $arch in
     win64) loader=/usr/lib/wine/wine64 ;;
@@ -68,5 +82,16 @@ fi
 fonts=$WINEPREFIX/drive_c/windows/Fonts
 if [ -d "$fonts" ] && [ ! -e "$fonts/marlett.ttf" ] && [ -e /usr/share/wine/fonts/marlett.ttf ]; then
     cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+fi
+if [ "${1:-}" = --keep ]; then
+    # A server's persistence is set when it starts: one still running (after
+    # the settings above, say) ends first.
+    timeout 60 "$WINESERVER" -w 2>/dev/null || true
+    if ! "$WINESERVER" -p >/dev/null 2>&1 </dev/null; then
+        echo "wine-run.sh: could not keep Wine running in $WINEPREFIX" >&2
+        exit 1
+    fi
+    "$loader" wineboot >/dev/null 2>&1 </dev/null
+    exit 0
 fi
 exec "$loader" "$@"
