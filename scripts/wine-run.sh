@@ -8,6 +8,8 @@
 #   wine-run.sh win64|win32 --wait SECONDS
 # waits, at most that long, until every Wine process of the prefix has ended
 # (the desktop process among them), so that the X display they used can go.
+#   wine-run.sh win64|win32 --running
+# exits with status 0 when Wine runs in the prefix, 1 when it does not.
 #   wine-run.sh win64|win32 --keep
 # starts the prefix's Wine and keeps it running for the programs that follow,
 # until --end: its server and the programs Wine runs beside every program
@@ -32,6 +34,12 @@ export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 case ${1:-} in
     --wait)
         timeout "$2" "$WINESERVER" -w 2>/dev/null || true
+        exit 0 ;;
+    --running)
+        # Waiting for the server returns at once when none runs.
+        if timeout 1 "$WINESERVER" -w 2>/dev/null; then
+            exit 1
+        fi
         exit 0 ;;
     --end)
         "$WINESERVER" -k 2>/dev/null || true
