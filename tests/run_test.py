@@ -32,7 +32,7 @@ import sys
 import threading
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
-from preview_test import (ROOT, Failure, Preview, find_window, plotted, poll, read_output, read_png, wine_path,
+from preview_test import (NONE_SELECTED, ROOT, Failure, Preview, find_window, plotted, poll, read_output, read_png, wine_path,
                           xdotool)
 from project_block import BLOCK_SIZE, DIAGONAL, block
 
@@ -517,6 +517,9 @@ def main():
                 lambda: run_repeated_failures(work))
         attempt("run.sh x86_64 with a display: a script error printed, status 1",
                 lambda: run_interactive_failure(work))
+    if not results:
+        print("run.sh and the preview on wrong input: RIVO_TEST_ONLY=%r selects none of its cases" % only)
+        return NONE_SELECTED
     failed = results.count(False)
     print("run.sh and the preview on wrong input: %d passed, %d failed" % (len(results) - failed, failed))
     return 1 if failed else 0
