@@ -69,8 +69,12 @@ trap 'rm -f "$log"' EXIT
 
 # apt-get, with its output kept for the report of a failure. It waits for
 # another apt that holds the lock instead of failing at once.
+# Its binary cache of the package lists is kept in apt's usual place, which
+# some images turn off: without it every call reads all the lists again
+# (about a second each).
 apt() {
-    if ! "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" >"$log" 2>&1; then
+    if ! "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+        -o Dir::Cache::pkgcache=pkgcache.bin -o Dir::Cache::srcpkgcache=srcpkgcache.bin "$@" >"$log" 2>&1; then
         echo "install-deps: apt-get $* failed:" >&2
         tail -n 20 "$log" >&2
         return 1
