@@ -162,9 +162,11 @@ install() {
     fi
 }
 
+# Everything missing in one apt-get call, so that apt reads its lists and
+# runs the packages' triggers once; qemu-user alone from $qemu_release.
+wanted=("${missing[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
     say "installing: ${missing[*]}"
-    install "${missing[@]}"
 fi
 if [ "$qemu_major" -lt 8 ]; then
     if [ "$qemu_major" = 0 ]; then
@@ -172,7 +174,10 @@ if [ "$qemu_major" -lt 8 ]; then
     else
         say "installing: qemu-user${qemu_release:+ from $qemu_release} (qemu-i386 $qemu_major is too slow for Wine)"
     fi
-    install ${qemu_release:+-t "$qemu_release"} qemu-user
+    wanted+=("qemu-user${qemu_release:+/$qemu_release}")
+fi
+if [ ${#wanted[@]} -gt 0 ]; then
+    install "${wanted[@]}"
 fi
 
 # The plug-in's texts are Shift-JIS: Wine runs with a Japanese locale so that
