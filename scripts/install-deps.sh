@@ -69,8 +69,12 @@ trap 'rm -f "$log"' EXIT
 
 # apt-get, with its output kept for the report of a failure. It waits for
 # another apt that holds the lock instead of failing at once.
+# Its binary cache of the package lists is kept in apt's usual place, which
+# some images turn off: without it every call reads all the lists again
+# (about a second each).
 apt() {
-    if ! "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" >"$log" 2>&1; then
+    if ! "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+        -o Dir::Cache::pkgcache=pkgcache.bin -o Dir::Cache::srcpkgcache=srcpkgcache.bin "$@" >"$log" 2>&1; then
         echo "install-deps: apt-get $* failed:" >&2
         tail -n 20 "$log" >&2
         return 1
@@ -158,9 +162,11 @@ install() {
     fi
 }
 
+# Everything missing in one apt-get call, so that apt reads its lists and
+# runs the packages' triggers once; qemu-user alone from $qemu_release.
+wanted=("${missing[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
     say "installing: ${missing[*]}"
-    install "${missing[@]}"
 fi
 if [ "$qemu_major" -lt 8 ]; then
     if [ "$qemu_major" = 0 ]; then
@@ -168,7 +174,10 @@ if [ "$qemu_major" -lt 8 ]; then
     else
         say "installing: qemu-user${qemu_release:+ from $qemu_release} (qemu-i386 $qemu_major is too slow for Wine)"
     fi
-    install ${qemu_release:+-t "$qemu_release"} qemu-user
+    wanted+=("qemu-user${qemu_release:+/$qemu_release}")
+fi
+if [ ${#wanted[@]} -gt 0 ]; then
+    install "${wanted[@]}"
 fi
 
 # The plug-in's texts are Shift-JIS: Wine runs with a Japanese locale so that

@@ -122,10 +122,17 @@ fi
 # --- Run ----------------------------------------------------------------------
 
 # Runs on every exit, set -e's too: whatever happens, a virtual display that
-# was started is stopped, once Wine's processes that use it have ended.
+# was started is stopped, once Wine's processes that use it have ended. Wine
+# started for this run alone is ended at once; one that was running already
+# (someone else's) is waited for.
+wine_was_running=
 cleanup() {
     if [ -n "${XVFB_PID:-}" ]; then
-        bash scripts/wine-run.sh "$PREVIEW_WINE" --wait 30
+        if [ -n "$wine_was_running" ]; then
+            bash scripts/wine-run.sh "$PREVIEW_WINE" --wait 30
+        else
+            bash scripts/wine-run.sh "$PREVIEW_WINE" --end
+        fi
         stop_xvfb
     fi
 }
@@ -138,6 +145,9 @@ seconds=
 if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     echo "opening the preview on $DISPLAY; close it to finish"
 else
+    if bash scripts/wine-run.sh "$PREVIEW_WINE" --running; then
+        wine_was_running=1
+    fi
     start_xvfb
     echo "no X display: running the preview in a virtual one ($DISPLAY)"
     mkdir -p build/preview

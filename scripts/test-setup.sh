@@ -16,7 +16,10 @@ done)
 if [ ${#scripts[@]} -eq 0 ]; then
     mapfile -t scripts < <(grep -lE '^#!.*\b(ba)?sh\b' scripts/* .ci/run)
 fi
-if shellcheck -x "${scripts[@]}"; then
+if [ ${#scripts[@]} -eq 0 ]; then
+    echo "FAIL: shellcheck: no shell script found to check"
+    failed=1
+elif shellcheck -x "${scripts[@]}"; then
     echo "ok:   shellcheck, ${#scripts[@]} scripts"
 else
     echo "FAIL: shellcheck"
@@ -37,7 +40,12 @@ for dir in "${dirs[@]}"; do
     done
 done
 
-while read -r probe; do
+mapfile -t probes < <(bash scripts/install-deps.sh --probes)
+if [ ${#probes[@]} -eq 0 ]; then
+    echo "FAIL: install-deps.sh --probes named no program to look for"
+    failed=1
+fi
+for probe in "${probes[@]}"; do
     target=$(readlink "$farm/$probe" || true)
     rm -f "$farm/$probe"
     out=$(PATH=$farm bash scripts/install-deps.sh 2>&1) && status=0 || status=$?
@@ -54,6 +62,6 @@ while read -r probe; do
     else
         echo "ok:   without $probe: ${said#install-deps: }"
     fi
-done < <(bash scripts/install-deps.sh --probes)
+done
 
 exit "$failed"

@@ -8,15 +8,30 @@
 # each fixture lua51.dll, and the storm with a fresh and a fixed seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/preview-lib.sh
 
-in_xvfb() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+# One virtual display for the stage. Each architecture's Wine is kept
+# running on it through that architecture's tests (wine-run.sh --keep), so
+# that no test's program waits for Wine to start its own programs again, and
+# ends before the display goes.
+start_xvfb
+finish() {
+    bash scripts/wine-run.sh win64 --end
+    bash scripts/wine-run.sh win32 --end
+    stop_xvfb
 }
+trap finish EXIT
 
-echo "--- x86_64 under 64-bit Wine"
-bash scripts/build-windows.sh x86_64
-in_xvfb ctest --preset win64
-
-echo "--- i686, the shipped file, under 32-bit Wine"
-bash scripts/build-windows.sh i686
-in_xvfb ctest --preset win32
+for arch in x86_64 i686; do
+    if [ "$arch" = x86_64 ]; then
+        echo "--- x86_64 under 64-bit Wine"
+        wine=win64
+    else
+        echo "--- i686, the shipped file, under 32-bit Wine"
+        wine=win32
+    fi
+    bash scripts/build-windows.sh "$arch"
+    bash scripts/wine-run.sh "$wine" --keep
+    ctest --preset "$wine"
+    bash scripts/wine-run.sh "$wine" --end
+done

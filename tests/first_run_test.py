@@ -10,7 +10,8 @@ it wrote the picture of the preview, write it there, in the default place
 build/preview/preview.png, and exit 0. Then, in the first clone, with build/
 there and the picture's folder gone, the same once more: the default folder
 missing is a case of its own. The clones hold the current commit; changes
-not committed are not in them.
+not committed are not in them. RIVO_TEST_ONLY selects cases by name, as in
+tests/preview_test.py.
 
 Each run prints how long it took, from the command to its exit: run.sh's
 check of the packages it installs (already there on a machine that ran it
@@ -26,7 +27,7 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
-from outcome import finish
+from outcome import finish, selected
 from preview_test import ROOT, Failure
 from run_test import PNG
 
@@ -69,13 +70,17 @@ def main():
         print("note: uncommitted changes; the clones hold commit %s without them" % commit[:12])
     results = []
     for arch, options in (("x86_64", ["--headless"]), ("i686", ["--i686", "--headless"])):
+        cases = [("run.sh %s in a fresh clone, no build/ there" % " ".join(options), options)]
+        if arch == "x86_64":
+            cases.append(("run.sh --headless again with build/ there and build/preview gone", options))
+        # A clone's cases run in order, each on what the one before left:
+        # all of them when the filter selects any.
+        if not any(selected(name) for name, _ in cases):
+            continue
         clone = os.path.join(work, "fresh-" + arch)
         shutil.rmtree(clone, ignore_errors=True)
         subprocess.run(["git", "clone", "--quiet", "--no-checkout", ROOT, clone], check=True)
         subprocess.run(["git", "-C", clone, "checkout", "--quiet", "--detach", commit], check=True)
-        cases = [("run.sh %s in a fresh clone, no build/ there" % " ".join(options), options)]
-        if arch == "x86_64":
-            cases.append(("run.sh --headless again with build/ there and build/preview gone", options))
         for index, (name, case_options) in enumerate(cases):
             fresh = index == 0
             try:

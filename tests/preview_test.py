@@ -46,7 +46,7 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
-from outcome import finish
+from outcome import finish, selected
 from project_block import BLOCK_SIZE, DIAGONAL, block, describe, graphs_of
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -539,6 +539,7 @@ def main():
         ("a returned function shown as a function of t or as a tone function, under Lua 5.1 and LuaJIT",
          lambda: run_functions_shown(build, work)),
     ]
+    cases = [(name, case) for name, case in cases if selected(name)]
     results = []
     for name, case in cases:
         try:

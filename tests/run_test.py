@@ -23,16 +23,19 @@ of each kind, on the shipped 32-bit file.
 Then: every option run.sh and the program take is in their --help and in
 the README.
 """
+import concurrent.futures
+import functools
 import os
 import random
 import re
 import subprocess
 import sys
+import threading
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
 from preview_test import (ROOT, Failure, Preview, find_window, plotted, poll, read_output, read_png, wine_path,
                           xdotool)
-from outcome import finish
+from outcome import finish, selected
 from project_block import BLOCK_SIZE, DIAGONAL, block, slots_of, with_record
 
 NOTES = b"my notes, keep me\n!"  # 19 bytes of someone's text
@@ -367,16 +370,20 @@ def check(folder, before, status, pattern, after, result, what):
                 " as before" if name in before and name not in after else "", first, what))
 
 
-def displays_started_here():
-    """The virtual displays running with this tree as their folder: run.sh's
-    and the stage's own."""
+def displays_started_by(marker):
+    """The virtual displays still running that a run tagged with marker (in
+    its environment, as RIVO_TEST_RUN) started: run.sh's, found among those
+    of other runs going on at the same time."""
     found = set()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/stat" % pid) as file:
                 fields = file.read().split()
-            if fields[1] == "(Xvfb)" and fields[2] != "Z" and os.readlink("/proc/%s/cwd" % pid) == ROOT:
-                found.add(int(pid))
+            if fields[1] != "(Xvfb)" or fields[2] == "Z":
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as file:
+                if ("RIVO_TEST_RUN=%s" % marker).encode() in file.read().split(b"\0"):
+                    found.add(int(pid))
         except OSError:
             pass
     return found
@@ -420,13 +427,13 @@ def run_case(work, arch, way, case):
     if pattern is not None:
         pattern = re.sub(r"\{@([^}]*)\}", lambda match: re.escape(path(match.group(1))), pattern)
         pattern = pattern.replace("{program}", program).replace("{command}", refuser)
-    displays = displays_started_here()
     try:
-        result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=600)
+        result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=600,
+                                env=dict(os.environ, RIVO_TEST_RUN=folder))
     except subprocess.TimeoutExpired:
         raise Failure("did not end within 600 s")
     # Whatever way run.sh ends, it stops the virtual display it started.
-    left = displays_started_here() - displays
+    left = displays_started_by(folder)
     if way == "run" and left:
         for pid in left:
             os.kill(pid, 15)
@@ -541,39 +548,66 @@ def run_help():
         raise Failure("\n".join(missing))
 
 
+def wine(arch, *what):
+    """wine-run.sh's prefix-wide commands (--keep, --end) for arch."""
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-run.sh"), "win64" if arch == "x86_64" else "win32"]
+                   + list(what), check=True)
+
+
 def main():
     work, arches = sys.argv[1], sys.argv[2:] or ["x86_64"]
-    # RIVO_TEST_ONLY=REGEX: only the cases whose name matches.
-    only = os.environ.get("RIVO_TEST_ONLY", "")
     results = []
+    printing = threading.Lock()
 
     def attempt(label, case):
-        if not re.search(only, label):
+        if not selected(label):
             return
         try:
             case()
-            results.append(True)
-            print("ok:   %s" % label, flush=True)
+            outcome = (True, "ok:   %s" % label)
         except (Failure, subprocess.CalledProcessError) as failure:
-            results.append(False)
-            print("FAIL: %s\n      %s" % (label, str(failure).replace("\n", "\n      ")), flush=True)
+            outcome = (False, "FAIL: %s\n      %s" % (label, str(failure).replace("\n", "\n      ")))
+        with printing:
+            results.append(outcome[0])
+            print(outcome[1], flush=True)
 
+    # The table's runs, by the way they start the preview.
+    runs = {"run": {arch: [] for arch in arches}, "program": []}
     for arch in arches:
         for case in CASES:
             if arch == "i686" and case[0] not in I686_CASES:
                 continue
             ways = ["run", "program"] if (case[6:] or [BOTH])[0] == BOTH else ["program"]
             for way in ways:
-                attempt("%s %s: %s" % ("run.sh" if way == "run" else "rivo_host", arch, case[0]),
-                        lambda: run_case(work, arch, way, case))
-        if arch == "x86_64":
-            attempt("rivo_host x86_64: failures repeated on every frame are reported once",
-                    lambda: run_repeated_failures(work))
-            attempt("run.sh x86_64 with a display: a script error printed, status 1",
-                    lambda: run_interactive_failure(work))
-    attempt("every option of run.sh and of the program in its --help and in the README", run_help)
-    if not results:
-        print("RIVO_TEST_ONLY=%r matches no case" % only)
+                label = "%s %s: %s" % ("run.sh" if way == "run" else "rivo_host", arch, case[0])
+                run = functools.partial(attempt, label, functools.partial(run_case, work, arch, way, case))
+                (runs["run"][arch] if way == "run" else runs["program"]).append(run)
+
+    # The program alone: a few at a time in the stage's display, each
+    # architecture's Wine kept running meanwhile. No run sends input there.
+    for arch in arches:
+        wine(arch, "--keep")
+    try:
+        with concurrent.futures.ThreadPoolExecutor(3) as pool:
+            list(pool.map(lambda run: run(), runs["program"]
+                          + [functools.partial(attempt, "every option of run.sh and of the program in its --help"
+                                               " and in the README", run_help)]))
+    finally:
+        for arch in arches:
+            wine(arch, "--end")
+
+    # Through run.sh, each run in a virtual display of its own. Wine runs in
+    # one display at a time, so one architecture's runs go one after another;
+    # the two architectures, each with a Wine of its own, side by side.
+    with concurrent.futures.ThreadPoolExecutor(len(arches)) as pool:
+        list(pool.map(lambda stream: [run() for run in stream], runs["run"].values()))
+
+    # Input sent to the stage's display: alone.
+    if "x86_64" in arches:
+        attempt("rivo_host x86_64: failures repeated on every frame are reported once",
+                lambda: run_repeated_failures(work))
+        attempt("run.sh x86_64 with a display: a script error printed, status 1",
+                lambda: run_interactive_failure(work))
     return finish(results, "run.sh and the preview on wrong input")
 
 
