@@ -286,11 +286,11 @@ static int OpenJitModule(lua_State *L, int place)
     return 1;
 }
 
-// Opens a door of the module for the runtime of `place`.
-static int OpenModule(lua_State *L, ModuleDoor door, int place)
+// Opens an entry of the module for the runtime of `place`.
+static int OpenModule(lua_State *L, ModuleEntry entry, int place)
 {
     FillValueScale();
-    return door == kJitDoor ? OpenJitModule(L, place) : OpenFirstModule(L, place);
+    return entry == kJitEntry ? OpenJitModule(L, place) : OpenFirstModule(L, place);
 }
 
 // A runtime beyond the module's places gets a Lua error through its own
@@ -308,38 +308,38 @@ static int RefuseRuntime(lua_State *L, LuaRuntime runtime)
 // runtime was found at all there is nothing to register with and nothing to
 // raise an error through: no value, and the script meets its own error on
 // the missing table.
-static int EnterModule(lua_State *L, ModuleDoor door, void *returnAddress)
+static int EnterModule(lua_State *L, ModuleEntry entry, void *returnAddress)
 {
     LuaRuntime runtime;
     int place = FindCallingRuntime(returnAddress, &runtime);
     if (runtime == NULL)
         return 0;
     int results;
-    if (OpenInRunningPlugin(L, door, runtime, &results))
+    if (OpenInRunningPlugin(L, entry, runtime, &results))
         return results;
-    return place >= 0 ? OpenModule(L, door, place) : RefuseRuntime(L, runtime);
+    return place >= 0 ? OpenModule(L, entry, place) : RefuseRuntime(L, runtime);
 }
 
 // require "rivo_grapheditor"
 RIVO_LUA_EXPORT int luaopen_rivo_grapheditor(lua_State *L)
 {
-    return EnterModule(L, kFirstDoor, __builtin_return_address(0));
+    return EnterModule(L, kFirstEntry, __builtin_return_address(0));
 }
 
 // require "rivo_grapheditor.jit"
 RIVO_LUA_EXPORT int luaopen_rivo_grapheditor_jit(lua_State *L)
 {
-    return EnterModule(L, kJitDoor, __builtin_return_address(0));
+    return EnterModule(L, kJitEntry, __builtin_return_address(0));
 }
 
 #if defined(_WIN32)
-// A copy's hand-over (running_plugin.h): the door its entry was asked for,
+// A copy's hand-over (running_plugin.h): the entry the copy was asked for,
 // for the runtime that asked.
-RIVO_LUA_EXPORT int OpenModuleForRuntime(lua_State *L, int door, LuaRuntime runtime)
+RIVO_LUA_EXPORT int OpenModuleForRuntime(lua_State *L, int entry, LuaRuntime runtime)
 {
     if (runtime == NULL)
         return 0;
     int place = LuaRuntimePlaceOf(runtime);
-    return place >= 0 ? OpenModule(L, door == kJitDoor ? kJitDoor : kFirstDoor, place) : RefuseRuntime(L, runtime);
+    return place >= 0 ? OpenModule(L, entry == kJitEntry ? kJitEntry : kFirstEntry, place) : RefuseRuntime(L, runtime);
 }
 #endif

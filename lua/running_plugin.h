@@ -13,27 +13,27 @@
 #include "lua_runtime.h"
 
 // The two module entries, as the hand-over names them.
-enum ModuleDoor {
-    kFirstDoor = 0,  // luaopen_rivo_grapheditor
-    kJitDoor = 1     // luaopen_rivo_grapheditor_jit
+enum ModuleEntry {
+    kFirstEntry = 0,  // luaopen_rivo_grapheditor
+    kJitEntry = 1     // luaopen_rivo_grapheditor_jit
 };
 
-// What the plug-in exports for a copy's hand-over: opens `door` for the
+// What the plug-in exports for a copy's hand-over: opens `entry` for the
 // runtime the copy's entry was called from.
-typedef int (*ModuleOpener)(lua_State *L, int door, LuaRuntime runtime);
+typedef int (*ModuleOpener)(lua_State *L, int entry, LuaRuntime runtime);
 
 #ifdef _WIN32
-// Opens `door` in the plug-in file rivo_grapheditor.auf loaded in this
+// Opens that entry in the plug-in file rivo_grapheditor.auf loaded in this
 // process, when that file is another module than this one; its entry's
 // result is stored in *results. False (and nothing done) when this module is
 // the plug-in itself, when no plug-in file is loaded, or when that file
 // lacks the hand-over (a version before it). The plug-in file then
 // stays loaded for as long as the process runs, since scripts keep its
 // functions.
-bool OpenInRunningPlugin(lua_State *L, ModuleDoor door, LuaRuntime runtime, int *results);
+bool OpenInRunningPlugin(lua_State *L, ModuleEntry entry, LuaRuntime runtime, int *results);
 #else
 // On Linux there is no host: the module always works on its own.
-inline bool OpenInRunningPlugin(lua_State *, ModuleDoor, LuaRuntime, int *) { return false; }
+inline bool OpenInRunningPlugin(lua_State *, ModuleEntry, LuaRuntime, int *) { return false; }
 #endif
 
 #endif

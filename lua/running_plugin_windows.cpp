@@ -44,13 +44,13 @@ static ModuleOpener FindPluginOpener()
     return found;
 }
 
-bool OpenInRunningPlugin(lua_State *L, ModuleDoor door, LuaRuntime runtime, int *results)
+bool OpenInRunningPlugin(lua_State *L, ModuleEntry entry, LuaRuntime runtime, int *results)
 {
     if (__atomic_load_n(&thisModuleIsThePlugin, __ATOMIC_RELAXED))
         return false;
     ModuleOpener opener = __atomic_load_n(&pluginOpener, __ATOMIC_ACQUIRE);
     if (opener == NULL && (opener = FindPluginOpener()) == NULL)
         return false;
-    *results = opener(L, door, runtime);
+    *results = opener(L, entry, runtime);
     return true;
 }
